@@ -1,0 +1,47 @@
+// BASIC's string and number semantics, which decide the output at the edges:
+// 1-based positions, substrings past the end, byte-code comparison, VAL and
+// the way BASIC prints a number. No locale is consulted anywhere.
+#pragma once
+
+#include <string_view>
+
+#include "basictext/Types.h"
+
+namespace gronch {
+
+inline int length(std::string_view t) { return static_cast<int>(t.size()); }
+
+Text charText(int code);
+
+// Code 0-255 of the first byte; an empty text raises BasicError 5.
+int asciiOf(std::string_view t);
+
+// Up to count bytes from 1-based start; empty when start lies past the end.
+std::string_view midText(std::string_view t, int start, int count);
+std::string_view midText(std::string_view t, int start);
+std::string_view leftText(std::string_view t, int n);
+std::string_view rightText(std::string_view t, int n);
+
+// 1-based position of pattern at or after start, 0 when absent.
+int instr(int start, std::string_view t, std::string_view pattern);
+inline int instr(std::string_view t, std::string_view pattern) { return instr(1, t, pattern); }
+
+Text concat(std::string_view a, std::string_view b);
+
+// Byte-wise by unsigned code; a prefix is smaller than the longer text.
+int compareText(std::string_view a, std::string_view b);
+
+// Lowers codes 97-122 by 32; every other byte is unchanged.
+Text upperAscii(std::string_view t);
+
+// The number at the start of t, read as BASIC's VAL reads it: blanks, sign,
+// digits with a decimal point, an E or D exponent. No digit gives 0.
+Number basicVal(std::string_view t);
+
+// A number as the screen shows it: a blank or "-", the digits, one blank.
+Text numberText(Number x);
+
+// An error number as the trap shows it: a blank, then the digits.
+Text errorNumberText(int n);
+
+}  // namespace gronch

@@ -1,0 +1,1 @@
+#include "basictext/PathLookup.h"

@@ -1,0 +1,1 @@
+#include "basictext/TextFile.h"

@@ -1,0 +1,47 @@
+// Line-oriented access to the two program files, with every operating-system
+// failure raised as the BasicError that the error trap reports.
+//
+// Input lines end at CR LF, a lone LF or a lone CR; a last line without a
+// terminator is read, and a byte 26 (Ctrl-Z) ends the input. A line over 255
+// bytes raises error 23: a line is never cut silently.
+//
+// The output is written to a fresh temporary file beside the target and only
+// renamed over it by closeAll(), after a flush and an fsync. Until then an
+// existing output file is untouched; abandonAll() and any signal remove the
+// temporary file. The output name may therefore equal the input name.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "basictext/Types.h"
+
+namespace gronch {
+
+class TextFile {
+ public:
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();  // abandons an output that was not closed with closeAll()
+
+  void openInput(const std::string& name);   // 53 when missing
+  bool atEnd();
+  Text readLine();                            // 23 for a line over 255 bytes
+  void openOutput(const std::string& name);  // creates the temporary file
+  void writeLine(std::string_view text);     // text, then CR LF
+  void closeAll();    // closes the input; completes and renames the output
+  void abandonAll();  // closes the input; removes the temporary output
+
+  // Async-signal-safe: removes the temporary output file, if any. For the
+  // signal handlers of the program's entry.
+  static void removeTemporaryOnSignal() noexcept;
+
+ private:
+  struct Input;
+  struct Output;
+  std::unique_ptr<Input> input_;
+  std::unique_ptr<Output> output_;
+};
+
+}  // namespace gronch

@@ -1,0 +1,32 @@
+// The line numbers the user asked to leave untouched: up to 1000 accepted
+// numbers, plus the slot after them that receives the number ending the list.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "basictext/Types.h"
+
+namespace gronch {
+
+enum class Protection { NotProtected, Protected };
+
+class ProtectSet {
+ public:
+  static constexpr int capacity = 1000;
+
+  void store(int slot, LineNumber v);  // slot 0..1000
+  void setAcceptedCount(int k) { accepted_ = k; }
+  int acceptedCount() const { return accepted_; }
+  LineNumber slot(int i) const { return slots_[static_cast<size_t>(i)]; }
+  void orderAscending();
+  // The protection test: answers by lookup among the accepted numbers.
+  Protection protectStep(LineNumber line) const;
+  void clear();
+
+ private:
+  std::array<LineNumber, capacity + 1> slots_{};
+  int accepted_ = 0;
+};
+
+}  // namespace gronch

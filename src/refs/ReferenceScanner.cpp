@@ -1,0 +1,1 @@
+#include "refs/ReferenceScanner.h"

@@ -1,0 +1,16 @@
+// What the rewriter decided for one line, for the combiner.
+#pragma once
+
+#include "basictext/Types.h"
+
+namespace gronch {
+
+struct LineDisposition {
+  enum class Kind { Combine, WriteAlone, Drop };
+  Kind kind = Kind::Drop;
+  Text text;                  // Combine and WriteAlone
+  LineNumber lineNumber = 0;  // Combine
+  int prefixLength = 0;       // Combine: the line number and the blanks after it
+};
+
+}  // namespace gronch

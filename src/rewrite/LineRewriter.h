@@ -1,0 +1,43 @@
+// Pass 2, one line at a time: splits off the line-number prefix, scans the
+// statement text character by character, deletes blanks and remarks as the
+// options say, copies string literals and DATA untouched and hands protected
+// lines on exactly as read.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "basictext/Types.h"
+#include "console/ProgressDisplay.h"
+#include "refs/ProtectSet.h"
+#include "refs/ReferenceSet.h"
+#include "rewrite/LineDisposition.h"
+
+namespace gronch {
+
+struct RewriteContext {
+  const Options& options;
+  RunCounters& counters;
+  ReferenceSet& references;
+  const ProtectSet& protect;
+  ProgressDisplay& display;
+  std::string_view inputName;
+  std::string_view outputName;
+};
+
+class LineRewriter {
+ public:
+  explicit LineRewriter(RewriteContext context) : ctx_(context) {}
+
+  LineDisposition rewrite(std::string_view line);
+  // Where the scan of the last line ended: the position where it stopped
+  // early, or length + 1; 0 before any line.
+  int lastScanPosition() const { return lastScanPosition_; }
+
+ private:
+  RewriteContext ctx_;
+  int lastScanPosition_ = 0;
+  Text output_;  // reused from line to line
+};
+
+}  // namespace gronch
