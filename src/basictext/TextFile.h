@@ -11,8 +11,10 @@
 // temporary file. The output name may therefore equal the input name.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "basictext/Types.h"
 
@@ -33,6 +35,10 @@ class TextFile {
   void closeAll();    // closes the input; completes and renames the output
   void abandonAll();  // closes the input; removes the temporary output
 
+  // Called before every read of the input that may block (once per buffer
+  // refill), so that the screen can be presented before the program waits.
+  void setBeforeBlockingRead(std::function<void()> hook) { beforeBlockingRead_ = std::move(hook); }
+
   // Async-signal-safe: removes the temporary output file, if any. For the
   // signal handlers of the program's entry.
   static void removeTemporaryOnSignal() noexcept;
@@ -40,6 +46,7 @@ class TextFile {
  private:
   struct Input;
   struct Output;
+  std::function<void()> beforeBlockingRead_;
   std::unique_ptr<Input> input_;
   std::unique_ptr<Output> output_;
 };

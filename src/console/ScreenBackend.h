@@ -1,6 +1,7 @@
 // What a Screen needs from the world behind it. Internal to the console.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,5 +26,12 @@ class ScreenBackend {
   virtual void noteMessage(std::string_view message) = 0;
   virtual void finish(const ScreenModel& model) = 0;
 };
+
+// The terminal backend (ncursesw), for a process whose standard input and
+// output are both terminals.
+std::unique_ptr<ScreenBackend> makeTerminalBackend();
+// The headless backend: answers are whole lines of inFd, the final screen is
+// printed to outFd as UTF-8 text at finish, messages go to errFd.
+std::unique_ptr<ScreenBackend> makeHeadlessBackend(int inFd, int outFd, int errFd);
 
 }  // namespace gronch

@@ -1,0 +1,24 @@
+// Both passes over a program held in memory, with the real components and a
+// screen model that no terminal shows. For the fuzz target, the benchmarks
+// and tests that need the rewriting without files or a dialog.
+#pragma once
+
+#include <vector>
+
+#include "basictext/Types.h"
+
+namespace gronch {
+
+struct CrunchResult {
+  std::vector<Text> lines;  // the output program, without line terminators
+  RunCounters counters;
+  int lastScanPosition = 0;
+};
+
+// Options hold the answers as upper-cased texts ("Y" switches an option on).
+// Throws BasicError (e.g. 5 for an empty line) and NotAsciiProgram as the
+// passes do.
+CrunchResult crunchInMemory(const std::vector<Text>& program, const Options& options,
+                            const std::vector<LineNumber>& protectedLines);
+
+}  // namespace gronch
