@@ -1,0 +1,37 @@
+#include "app/Crunch.h"
+
+#include "app/Passes.h"
+#include "console/ProgressDisplay.h"
+#include "console/Screen.h"
+
+namespace gronch {
+
+CrunchResult crunchInMemory(const std::vector<Text>& program, const Options& options,
+                            const std::vector<LineNumber>& protectedLines) {
+  Screen screen;  // a model only: nothing is presented
+  ProgressDisplay display(screen);
+  RunState run;
+  run.inputName = "IN.BAS";
+  run.outputName = "OUT.BAS";
+  run.options = options;
+  int k = 0;
+  for (LineNumber v : protectedLines) {
+    run.protect.store(k, v);
+    if (!(v > 0) || k >= ProtectSet::capacity) break;
+    run.protect.setAcceptedCount(++k);
+  }
+
+  Passes passes(run, display);
+  for (const Text& line : program) passes.scanLine(line);
+  passes.orderSets();
+
+  CrunchResult result;
+  passes.beginPass2([&result](std::string_view line) { result.lines.emplace_back(line); });
+  for (const Text& line : program) passes.rewriteLine(line);
+  passes.endPass2();
+  result.counters = run.counters;
+  result.lastScanPosition = run.lastScanPosition;
+  return result;
+}
+
+}  // namespace gronch

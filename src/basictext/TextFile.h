@@ -22,7 +22,7 @@ namespace gronch {
 
 class TextFile {
  public:
-  TextFile() = default;
+  TextFile();   // defined where Input and Output are complete
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
   ~TextFile();  // abandons an output that was not closed with closeAll()

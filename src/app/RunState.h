@@ -1,0 +1,21 @@
+// The state of one run: the two names, the answers, the counters and the
+// two line-number sets. Reset completely by a full restart.
+#pragma once
+
+#include "basictext/Types.h"
+#include "refs/ProtectSet.h"
+#include "refs/ReferenceSet.h"
+
+namespace gronch {
+
+struct RunState {
+  Text inputName;
+  Text outputName;
+  Options options;
+  RunCounters counters;
+  ReferenceSet references;
+  ProtectSet protect;
+  int lastScanPosition = 0;
+};
+
+}  // namespace gronch
