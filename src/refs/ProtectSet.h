@@ -27,6 +27,9 @@ class ProtectSet {
  private:
   std::array<LineNumber, capacity + 1> slots_{};
   int accepted_ = 0;
+  // The accepted count at the last ordering, -1 when slots 0..k-1 are not
+  // known to be sorted: then protectStep scans instead of searching.
+  int sortedCount_ = -1;
 };
 
 }  // namespace gronch

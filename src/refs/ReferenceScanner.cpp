@@ -1,1 +1,83 @@
 #include "refs/ReferenceScanner.h"
+
+#include <array>
+
+#include "basictext/BasicText.h"
+
+namespace gronch {
+
+namespace {
+
+struct Keyword {
+  std::string_view text;
+  int skip;  // characters skipped after a find
+};
+
+// Searched in this order. RESTORE names a DATA line, which must stay a line
+// start as much as any jump target.
+constexpr std::array<Keyword, 7> keywords{{
+    {"THEN", 4},
+    {"GOTO", 4},
+    {"ELSE", 4},
+    {"GOSUB", 5},
+    {"RESUME", 6},
+    {"RUN", 3},
+    {"RESTORE", 7},
+}};
+
+// A first character above ":" cannot begin a numbered program line.
+constexpr int highestLineStartCode = 58;
+
+}  // namespace
+
+void ReferenceScanner::scanLine(std::string_view line) {
+  // An empty line fails here with BasicError 5.
+  if (asciiOf(line) > highestLineStartCode) {
+    display_.showNotAscii(inputName_);
+    throw NotAsciiProgram("**** '" + inputName_ + "' is not an ASCII file ****");
+  }
+  ++counters_.linesRead;
+  display_.showLinesRead(counters_.linesRead);
+
+  std::array<int, keywords.size()> searchStart;
+  searchStart.fill(1);
+
+  for (;;) {
+    // Keyword step: always from the top of the table, each keyword from
+    // just after its own previous find.
+    int p = 0;
+    int k = 4;
+    for (size_t i = 0; i < keywords.size(); ++i) {
+      p = instr(searchStart[i], line, keywords[i].text);
+      if (p > 0) {
+        k = keywords[i].skip;
+        searchStart[i] = p + k;
+        break;
+      }
+    }
+    if (p == 0) return;
+
+    // Number step, repeated for each further number of a comma list.
+    for (;;) {
+      const LineNumber v = basicVal(midText(line, p + k));
+      if (v != 0 && !references_.contains(v)) {
+        references_.add(v);
+        counters_.references = static_cast<Number>(references_.count());
+      }
+      display_.showReferenceCount(counters_.references);
+      if (!(v > 0)) break;  // 0 and negative values start no list
+      p += k;
+      k = 1;
+      const int comma = instr(p, line, ",");
+      const int colon = instr(p, line, ":");
+      // The list goes on only while the comma comes before the statement ends.
+      if (comma > 0 && (colon == 0 || colon > comma)) {
+        p = comma;
+        continue;
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace gronch

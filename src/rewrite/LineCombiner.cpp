@@ -1,1 +1,84 @@
 #include "rewrite/LineCombiner.h"
+
+#include "basictext/BasicText.h"
+
+namespace gronch {
+
+namespace {
+
+// The joined line must stay below this length.
+constexpr int joinLimit = 240;
+
+// Joining appends everything after the prefix, so only a prefix that is
+// exactly a line number and its blanks can be dropped without losing text.
+bool isCleanPrefix(std::string_view text, int prefixLength) {
+  if (prefixLength < 2 || prefixLength > length(text)) return false;
+  const std::string_view prefix = text.substr(0, static_cast<size_t>(prefixLength));
+  const size_t digits = prefix.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string_view::npos) return false;
+  return prefix.find_first_not_of(' ', digits) == std::string_view::npos;
+}
+
+}  // namespace
+
+void LineCombiner::flushPending() {
+  if (!pendingLine_.empty()) {
+    writeLine_(pendingLine_);
+    pendingLine_.clear();
+  }
+}
+
+void LineCombiner::accept(const LineDisposition& d) {
+  switch (d.kind) {
+    case LineDisposition::Kind::Drop:
+      return;
+    case LineDisposition::Kind::WriteAlone:
+      flushPending();
+      writeLine_(d.text);
+      return;
+    case LineDisposition::Kind::Combine:
+      break;
+  }
+
+  const Text& t = d.text;
+  if (!options_.combineLines()) {
+    writeLine_(t);
+    return;
+  }
+  if (pendingLine_.empty()) {
+    pendingLine_ = t;
+    return;
+  }
+  // The reference is consulted first, so that references are consumed in
+  // step with the lines whatever the prefix; a jump target, like a line
+  // whose prefix is not a plain line number, begins a line of its own.
+  const bool referenced = references_.nextReferenced(d.lineNumber);
+  if (referenced || !isCleanPrefix(t, d.prefixLength)) {
+    writeLine_(pendingLine_);
+    pendingLine_ = t;
+    return;
+  }
+  // An IF would govern whatever is appended; nothing after a RETURN runs.
+  // The letter groups are found anywhere, also in DIFF or in a string.
+  if (instr(pendingLine_, "IF") != 0 || instr(pendingLine_, "RETURN") != 0) {
+    writeLine_(pendingLine_);
+    pendingLine_ = t;
+    return;
+  }
+  const std::string_view statements = rightText(t, length(t) - d.prefixLength);
+  if (length(pendingLine_) + length(statements) < joinLimit) {
+    pendingLine_.push_back(':');
+    pendingLine_.append(statements);
+    counters_.linesCombined += 1;
+  } else {
+    writeLine_(pendingLine_);
+    pendingLine_ = t;
+  }
+}
+
+void LineCombiner::finish() {
+  writeLine_(pendingLine_);
+  pendingLine_.clear();
+}
+
+}  // namespace gronch
