@@ -1,1 +1,134 @@
+// The backend for a process without a terminal: answers and keys are lines
+// of the input, tones are silent, messages go to the error output, and the
+// final screen is printed as UTF-8 text when the program ends.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "console/Glyphs.h"
 #include "console/ScreenBackend.h"
+
+namespace gronch {
+namespace {
+
+// Writes all of text, across partial writes and interruptions. A failing
+// error or output stream is not worth failing the program for.
+void writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// The key an empty line stands for (Enter), and the key at the end of the
+// input (Ctrl-Z): both are keys that are not Y, so the completion question
+// ends the program normally.
+constexpr char emptyLineKey[] = "\r";
+constexpr char endOfInputKey[] = "\x1a";
+
+class HeadlessBackend final : public ScreenBackend {
+ public:
+  HeadlessBackend(int inFd, int outFd, int errFd) : inFd_(inFd), outFd_(outFd), errFd_(errFd) {}
+
+  bool headless() const override { return true; }
+  void present(const ScreenModel&) override {}
+
+  std::string pollKey() override {
+    std::optional<std::string> line = nextLine();
+    if (!line) return endOfInputKey;
+    if (line->empty()) return emptyLineKey;
+    return line->substr(0, 1);
+  }
+  std::string waitKey() override { return pollKey(); }
+  std::optional<std::string> readWholeLine() override { return nextLine(); }
+
+  void tone(int, int) override {}
+
+  void noteMessage(std::string_view message) override {
+    std::string line(message);
+    line += '\n';
+    writeAll(errFd_, line);  // one write, so the message stays one line
+  }
+
+  void finish(const ScreenModel& model) override { writeAll(outFd_, screenText(model)); }
+
+ private:
+  // The next line of the input without its LF or CR LF; a last line without
+  // LF counts; nullopt at the end. Bytes read past the line stay in buffer_
+  // for the next call, so no answer is lost between calls.
+  std::optional<std::string> nextLine() {
+    for (;;) {
+      const std::size_t lf = buffer_.find('\n', scanned_);
+      if (lf != std::string::npos) return takeLine(lf, lf + 1);
+      scanned_ = buffer_.size();
+      if (atEnd_ || !fill()) {
+        atEnd_ = true;
+        if (buffer_.empty()) return std::nullopt;
+        return takeLine(buffer_.size(), buffer_.size());
+      }
+    }
+  }
+
+  std::string takeLine(std::size_t end, std::size_t next) {
+    std::string line = buffer_.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    buffer_.erase(0, next);
+    scanned_ = 0;
+    return line;
+  }
+
+  // Reads what is there; false at the end of the input or on an error.
+  bool fill() {
+    char chunk[4096];
+    for (;;) {
+      const ssize_t n = ::read(inFd_, chunk, sizeof chunk);
+      if (n > 0) {
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+        return true;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      return false;
+    }
+  }
+
+  // The 25 rows, trailing blanks removed and trailing empty rows dropped,
+  // each ending in LF; bytes outside 32-126 as their PC glyphs.
+  static std::string screenText(const ScreenModel& model) {
+    std::string text;
+    std::size_t rowEnds[screenRows];
+    int lastRow = -1;
+    for (int r = 0; r < screenRows; ++r) {
+      const auto& cells = model.cells[static_cast<std::size_t>(r)];
+      std::size_t end = cells.size();
+      while (end > 0 && cells[end - 1].character == ' ') --end;
+      rowEnds[r] = end;
+      if (end > 0) lastRow = r;
+    }
+    for (int r = 0; r <= lastRow; ++r) {
+      const auto& cells = model.cells[static_cast<std::size_t>(r)];
+      for (std::size_t c = 0; c < rowEnds[r]; ++c) text += cp437Utf8(cells[c].character);
+      text += '\n';
+    }
+    return text;
+  }
+
+  int inFd_;
+  int outFd_;
+  int errFd_;
+  std::string buffer_;
+  std::size_t scanned_ = 0;  // buffer_ holds no LF before this
+  bool atEnd_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ScreenBackend> makeHeadlessBackend(int inFd, int outFd, int errFd) {
+  return std::make_unique<HeadlessBackend>(inFd, outFd, errFd);
+}
+
+}  // namespace gronch

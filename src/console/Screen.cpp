@@ -1,1 +1,241 @@
 #include "console/Screen.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "basictext/BasicText.h"
+#include "console/ScreenBackend.h"
+
+namespace gronch {
+namespace {
+
+// Changes between two looks at the clock: a pass-2 character costs about
+// eight changes, so the clock is read every few characters, never per byte.
+constexpr int changesPerClockCheck = 64;
+constexpr auto frameInterval = std::chrono::microseconds(16'667);  // 60 frames a second
+
+// BASIC texts hold at most 255 bytes; so does a typed answer.
+constexpr std::size_t maxTypedLength = maxLineLength;
+
+bool isBlank(char c) { return c == ' '; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when t, apart from blanks around it, is exactly one number as
+// basicVal reads it: a sign, digits with at most one decimal point (at least
+// one digit), and an optional E or D exponent with its own sign and digits.
+bool isWholeNumber(std::string_view t) {
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  while (i < n && isBlank(t[i])) ++i;
+  if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+  int digits = 0;
+  while (i < n && isDigit(t[i])) ++i, ++digits;
+  if (i < n && t[i] == '.') {
+    ++i;
+    while (i < n && isDigit(t[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < n && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
+    ++i;
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    while (i < n && isDigit(t[i])) ++i;
+  }
+  while (i < n && isBlank(t[i])) ++i;
+  return i == n;
+}
+
+bool onlyBlanks(std::string_view t) {
+  return std::all_of(t.begin(), t.end(), isBlank);
+}
+
+}  // namespace
+
+std::unique_ptr<Screen> Screen::forProcess() {
+  if (isatty(0) && isatty(1)) return std::make_unique<Screen>(makeTerminalBackend());
+  return std::make_unique<Screen>(makeHeadlessBackend(0, 1, 2));
+}
+
+Screen::Screen(std::unique_ptr<ScreenBackend> backend) : backend_(std::move(backend)) {}
+Screen::Screen() = default;
+Screen::~Screen() = default;
+
+bool Screen::headless() const { return !backend_ || backend_->headless(); }
+
+void Screen::prepare() {
+  clear();
+  setColour(7, 0);
+}
+
+void Screen::clear() {
+  const Cell blank{' ', model_.colour};
+  for (auto& row : model_.cells) row.fill(blank);
+  model_.cursorRow = 1;
+  model_.cursorColumn = 1;
+  noteChange();
+}
+
+void Screen::moveTo(int row, int column) {
+  model_.cursorRow = std::clamp(row, 1, screenRows);
+  model_.cursorColumn = std::clamp(column, 1, screenColumns);
+  noteChange();
+}
+
+void Screen::setColour(int foreground, int background) {
+  model_.colour.foreground = static_cast<std::uint8_t>(foreground & 31);
+  model_.colour.background = static_cast<std::uint8_t>(background & 7);
+}
+
+void Screen::write(std::string_view text) {
+  for (char c : text) putCharacter(static_cast<std::uint8_t>(c));
+  noteChange();
+}
+
+void Screen::newLine() {
+  model_.cursorColumn = 1;
+  advanceRow();
+  noteChange();
+}
+
+void Screen::writeNumber(Number x) { write(numberText(x)); }
+
+void Screen::putCharacter(std::uint8_t c) {
+  model_.cells[model_.cursorRow - 1][model_.cursorColumn - 1] = Cell{c, model_.colour};
+  if (++model_.cursorColumn > screenColumns) {
+    model_.cursorColumn = 1;
+    advanceRow();
+  }
+}
+
+void Screen::advanceRow() {
+  if (model_.cursorRow == screenRows)
+    scrollUp();
+  else
+    ++model_.cursorRow;
+}
+
+void Screen::scrollUp() {
+  std::move(model_.cells.begin() + 1, model_.cells.end(), model_.cells.begin());
+  model_.cells.back().fill(Cell{' ', model_.colour});
+}
+
+// Takes back the cell before the cursor, for Backspace while typing.
+void Screen::eraseBack() {
+  if (model_.cursorColumn > 1) {
+    --model_.cursorColumn;
+  } else if (model_.cursorRow > 1) {
+    --model_.cursorRow;
+    model_.cursorColumn = screenColumns;
+  } else {
+    return;  // the cell scrolled off the top; nothing left to erase
+  }
+  model_.cells[model_.cursorRow - 1][model_.cursorColumn - 1] = Cell{' ', model_.colour};
+  noteChange();
+}
+
+void Screen::noteChange() {
+  dirty_ = true;
+  if (!backend_ || ++changesSinceClockCheck_ < changesPerClockCheck) return;
+  changesSinceClockCheck_ = 0;
+  presentIfDue();
+}
+
+void Screen::presentIfDue() {
+  if (!backend_ || !dirty_) return;
+  if (std::chrono::steady_clock::now() - lastPresent_ >= frameInterval) present();
+}
+
+void Screen::present() {
+  if (!backend_) return;
+  backend_->present(model_);
+  lastPresent_ = std::chrono::steady_clock::now();
+  changesSinceClockCheck_ = 0;
+  dirty_ = false;
+}
+
+void Screen::tone(int hertz, int ticks) {
+  if (!backend_) return;
+  present();
+  backend_->tone(hertz, ticks);
+}
+
+std::string Screen::pollKey() {
+  if (!backend_) return {};
+  // A poll loop shows the latest screen, but never more than one frame per
+  // frame interval, however fast it polls.
+  presentIfDue();
+  return backend_->pollKey();
+}
+
+std::string Screen::inputLine(std::string_view prompt) {
+  write(prompt);
+  if (!backend_) throw InputEnded();
+  std::string typed;
+  if (backend_->headless()) {
+    present();
+    std::optional<std::string> line = backend_->readWholeLine();
+    if (!line) throw InputEnded();
+    typed = std::move(*line);
+    if (typed.size() > maxTypedLength) typed.resize(maxTypedLength);
+    write(typed);
+  } else {
+    typed = typeLine();
+  }
+  newLine();
+  return typed;
+}
+
+// The terminal's line editor: printable keys are echoed, Backspace takes
+// back what was typed (never the prompt), Enter ends; other keys are ignored.
+std::string Screen::typeLine() {
+  std::string typed;
+  for (;;) {
+    present();
+    const std::string key = backend_->waitKey();
+    if (key.empty()) throw InputEnded();
+    if (key.size() != 1) continue;  // function and cursor keys
+    const auto c = static_cast<std::uint8_t>(key[0]);
+    if (c == '\r' || c == '\n') return typed;
+    if (c == '\b' || c == 127) {
+      if (!typed.empty()) {
+        typed.pop_back();
+        eraseBack();
+      }
+    } else if (c >= 32 && typed.size() < maxTypedLength) {
+      typed.push_back(static_cast<char>(c));
+      write(key);
+    }
+  }
+}
+
+Number Screen::inputNumber(std::string_view prompt) {
+  for (;;) {
+    const std::string text = inputLine(prompt);
+    if (onlyBlanks(text)) return 0;
+    if (isWholeNumber(text)) return basicVal(text);
+    write("?Redo from start");
+    newLine();
+  }
+}
+
+void Screen::noteMessage(std::string_view message) {
+  if (backend_) backend_->noteMessage(message);
+}
+
+void Screen::finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (backend_) backend_->finish(model_);
+}
+
+std::string Screen::rowText(int row) const {
+  const auto& cells = model_.cells[row - 1];
+  std::size_t end = cells.size();
+  while (end > 0 && cells[end - 1].character == ' ') --end;
+  std::string text(end, ' ');
+  for (std::size_t i = 0; i < end; ++i) text[i] = static_cast<char>(cells[i].character);
+  return text;
+}
+
+}  // namespace gronch

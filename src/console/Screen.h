@@ -92,11 +92,21 @@ class Screen {
 
  private:
   void putCharacter(std::uint8_t c);
+  void advanceRow();
   void scrollUp();
+  void eraseBack();
+  void noteChange();
   void presentIfDue();
+  std::string typeLine();
 
   ScreenModel model_;
   std::unique_ptr<ScreenBackend> backend_;
+  // Frame pacing: the clock is read only every few changes, and a frame is
+  // presented when the last one is older than a 60th of a second.
+  int changesSinceClockCheck_ = 0;
+  bool dirty_ = false;
+  bool finished_ = false;
+  std::chrono::steady_clock::time_point lastPresent_{};
 };
 
 }  // namespace gronch

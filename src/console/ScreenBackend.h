@@ -9,6 +9,13 @@
 
 namespace gronch {
 
+// Keys, as waitKey and pollKey hand them to Screen:
+// - a key with a character arrives as a one-byte text: Enter as "\r" or
+//   "\n", Backspace as "\b" or "\x7f", Esc as "\x1b";
+// - a function or cursor key arrives as a two-byte text, "\0" followed by
+//   its PC scan code (the PC's extended keys): never empty, never "Y"/"y";
+// - pollKey returns "" when no key is waiting; waitKey returns "" only when
+//   no key can ever come again (the keyboard is gone), which ends the input.
 class ScreenBackend {
  public:
   virtual ~ScreenBackend() = default;
