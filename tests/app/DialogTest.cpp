@@ -1,0 +1,99 @@
+// The dialog end to end: the real binary, headless, with answers piped in
+// and real files in a temporary directory.
+#include <gtest/gtest.h>
+
+#include "GronchRun.h"
+
+namespace gronch::testing {
+namespace {
+
+using Dialog = GronchRun;
+
+const std::vector<std::string> program = {"10 PRINT \"HELLO\"", "20 GOTO 10"};
+
+TEST_F(Dialog, FindsALowerCaseProgramAndCreatesTheOutputAsNamed) {
+  writeFile(dir / "prog.bas", crlf(program));
+  RunResult r = dialog("prog", "out");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"OUT.BAS", "prog.bas"}));
+  EXPECT_EQ(readFile(dir / "OUT.BAS"), crlf(program) + "\r\n");
+  // The final screen is printed headless: the completion question on row 3.
+  EXPECT_EQ(r.screenRow(3), "Program Complete. Do you wish to GRONCH another program (Y/N)");
+}
+
+TEST_F(Dialog, ReadsLineFeedFramingAndStopsAtControlZ) {
+  writeFile(dir / "PROG.BAS", "10 A=1\n20 B=2\x1a" "30 IGNORED\r\n");
+  RunResult r = dialog("prog", "out");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(dir / "OUT.BAS"), "10 A=1\r\n20 B=2\r\n\r\n");
+}
+
+TEST_F(Dialog, FourEmptyAnswersStartTheDialogAgain) {
+  writeFile(dir / "PROG.BAS", crlf(program));
+  RunResult r = runGronch(dir.path(), answers({"prog", "out", "", "", "", "",  // nothing to do
+                                               "prog", "other", "X", "", "", "", "N"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"OTHER.BAS", "PROG.BAS"}));
+}
+
+TEST_F(Dialog, MissingInputAsksAgainAndKeepsTheProtectedNumbers) {
+  writeFile(dir / "PROG.BAS", crlf({"10 A = 1", "20 B = 2", "30 C = 3"}));
+  // First attempt protects line 20 and names a file that does not exist; the
+  // second answers the protect question with N, yet 20 stays protected.
+  RunResult r = runGronch(dir.path(), answers({"nosuch", "out", "Y", "N", "N", "Y", "20", "0",
+                                               "prog", "out", "Y", "N", "N", "N", "N"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "File NOSUCH.BAS not found, reenter.\n");
+  EXPECT_EQ(readFile(dir / "OUT.BAS"), crlf({"10 A=1", "20 B = 2", "30 C=3", ""}));
+}
+
+TEST_F(Dialog, YesAtCompletionStartsASecondRunOnAnotherProgram) {
+  writeFile(dir / "ONE.BAS", crlf({"10 X = 1"}));
+  writeFile(dir / "TWO.BAS", crlf({"10 Y = 2"}));
+  RunResult r = runGronch(dir.path(), answers({"one", "out1", "Y", "N", "N", "N", "y",
+                                               "two", "out2", "Y", "N", "N", "N", "n"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(dir / "OUT1.BAS"), crlf({"10 X=1", ""}));
+  EXPECT_EQ(readFile(dir / "OUT2.BAS"), crlf({"10 Y=2", ""}));
+}
+
+TEST_F(Dialog, InputAndOutputMayBeTheSameFile) {
+  writeFile(dir / "PROG.BAS", crlf({"10 X = 1 : REM SET X", "20 PRINT X"}));
+  RunResult r = dialog("prog", "prog", {"Y", "Y", "Y", "N"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"PROG.BAS"}));
+  // The remark leaves its colon behind; the join adds its own.
+  EXPECT_EQ(readFile(dir / "PROG.BAS"), crlf({"10 X=1::PRINT X"}));
+}
+
+TEST_F(Dialog, EndOfInputMidDialogEndsWithStatusOne) {
+  RunResult r = runGronch(dir.path(), answers({"prog", "out", "Y"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("input ended"), std::string::npos) << r.err;
+}
+
+TEST_F(Dialog, EndOfInputAtTheCompletionQuestionEndsNormally) {
+  writeFile(dir / "PROG.BAS", crlf(program));
+  RunResult r = dialog("prog", "out", passThrough, {});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "OUT.BAS"));
+}
+
+TEST_F(Dialog, AnyArgumentIsRefusedWithStatusTwo) {
+  RunResult r = runGronch(dir.path(), "", {"prog.bas"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "gronch takes no arguments: run it and answer its questions\n");
+  EXPECT_TRUE(listDir(dir.path()).empty());
+}
+
+TEST_F(Dialog, ProtectedNumbersThatAreNotNumbersAreAskedAgain) {
+  writeFile(dir / "PROG.BAS", crlf({"10 A = 1", "20 B = 2"}));
+  RunResult r = dialog("prog", "out", {"Y", "N", "N", "Y"}, {"ten", "10", "", "N"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("?Redo from start"), std::string::npos) << r.out;
+  // The empty answer is 0 and ends the list.
+  EXPECT_EQ(readFile(dir / "OUT.BAS"), crlf({"10 A = 1", "20 B=2", ""}));
+}
+
+}  // namespace
+}  // namespace gronch::testing

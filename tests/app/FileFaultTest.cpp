@@ -1,0 +1,148 @@
+// Faults of real file systems: each either gives the right result or shows
+// its message, and nothing the user had is lost.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "GronchRun.h"
+
+namespace gronch::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+class FileFault : public GronchRun {
+ protected:
+  void TearDown() override {
+    for (const auto& m : mounts_) umount2(m.c_str(), MNT_DETACH);
+  }
+
+  // Mounts a small tmpfs at dir/name; skips the test when that cannot be done.
+  fs::path mountTmpfs(const std::string& name, const std::string& options) {
+    fs::path at = dir / name;
+    fs::create_directory(at);
+    if (geteuid() != 0) return {};
+    if (mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) != 0) return {};
+    mounts_.push_back(at);
+    return at;
+  }
+
+  static std::string manyLines(int n) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) s += std::to_string(i * 10) + " PRINT \"A LINE OF THE PROGRAM\"\r\n";
+    return s;
+  }
+
+  std::vector<fs::path> mounts_;
+};
+
+TEST_F(FileFault, FullDiskKeepsThePreviousOutputAndLeavesNoStrayFile) {
+  fs::path disk = mountTmpfs("full", "size=16k");
+  if (disk.empty()) GTEST_SKIP() << "needs root and tmpfs mounts to stage a full disk";
+  writeFile(disk / "OUT.BAS", "10 THE OLD OUTPUT\r\n");
+  writeFile(dir / "IN.BAS", manyLines(2000));  // about 80 KB of output
+  RunResult r = dialog("in", (disk / "out").string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Disk full, program terminated\n");
+  EXPECT_EQ(listDir(disk), (std::vector<std::string>{"OUT.BAS"}));
+  EXPECT_EQ(readFile(disk / "OUT.BAS"), "10 THE OLD OUTPUT\r\n");
+}
+
+TEST_F(FileFault, ReadOnlyMountIsWriteProtected) {
+  fs::path disk = mountTmpfs("ro", "ro,size=16k");
+  if (disk.empty()) GTEST_SKIP() << "needs root and tmpfs mounts to stage a read-only medium";
+  writeFile(dir / "IN.BAS", manyLines(3));
+  RunResult r = dialog("in", (disk / "out").string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Disk is write protected.\n");
+  EXPECT_TRUE(listDir(disk).empty());
+}
+
+TEST_F(FileFault, UnwritableDirectoryIsWriteProtected) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere; the read-only mount covers this";
+  fs::create_directory(dir / "locked");
+  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  writeFile(dir / "IN.BAS", manyLines(3));
+  RunResult r = dialog("in", "locked/out");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Disk is write protected.\n");
+}
+
+TEST_F(FileFault, MissingOutputDirectoryEndsWithItsNumber) {
+  writeFile(dir / "IN.BAS", manyLines(3));
+  RunResult r = dialog("in", "nowhere/out");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "***** ERROR ***** BASIC error=  76\n");
+  EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"IN.BAS"}));
+}
+
+TEST_F(FileFault, InputThatIsADirectoryEndsWithItsNumber) {
+  fs::create_directory(dir / "IN.BAS");
+  RunResult r = dialog("in", "out");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "***** ERROR ***** BASIC error=  75\n");
+  EXPECT_FALSE(fs::exists(dir / "OUT.BAS"));
+}
+
+TEST_F(FileFault, UnreadableInputEndsWithItsNumber) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads any file; an unreadable input cannot be staged";
+  writeFile(dir / "IN.BAS", manyLines(3));
+  fs::permissions(dir / "IN.BAS", fs::perms::none);
+  RunResult r = dialog("in", "out");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "***** ERROR ***** BASIC error=  75\n");
+  EXPECT_FALSE(fs::exists(dir / "OUT.BAS"));
+}
+
+TEST_F(FileFault, OutputThatIsASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
+  fs::create_directory(dir / "keep");
+  writeFile(dir / "keep" / "real.bas", "old\r\n");
+  fs::create_symlink("keep/real.bas", dir / "OUT.BAS");
+  writeFile(dir / "IN.BAS", crlf({"10 PRINT 1"}));
+  RunResult r = dialog("in", "out");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "OUT.BAS"));
+  EXPECT_EQ(readFile(dir / "keep" / "real.bas"), crlf({"10 PRINT 1", ""}));
+  EXPECT_EQ(listDir(dir / "keep"), (std::vector<std::string>{"real.bas"}));
+}
+
+TEST_F(FileFault, ReplacedOutputKeepsItsModeAndANewOneFollowsTheUmask) {
+  writeFile(dir / "IN.BAS", crlf({"10 PRINT 1"}));
+  writeFile(dir / "OLD.BAS", "old\r\n");
+  fs::permissions(dir / "OLD.BAS", fs::perms(0640));
+  ASSERT_EQ(dialog("in", "old").status, 0);
+  ASSERT_EQ(dialog("in", "new").status, 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(fs::status(dir / "OLD.BAS").permissions(), fs::perms(0640));
+  EXPECT_EQ(fs::status(dir / "NEW.BAS").permissions(), fs::perms(0666 & ~mask));
+}
+
+struct FramingCase {
+  const char* name;
+  std::string input;
+  std::string output;
+};
+
+TEST_F(FileFault, OddInputsGiveTheRightResult) {
+  const FramingCase cases[] = {
+      {"an empty file", "", "\r\n"},
+      {"mixed CR LF, LF and CR", "10 A=1\r\n20 B=2\n30 C=3\r40 D=4", "10 A=1\r\n20 B=2\r\n30 C=3\r\n40 D=4\r\n\r\n"},
+      {"Ctrl-Z in the middle", "10 A=1\r\n20 B\x1a=2\r\n30 C=3\r\n", "10 A=1\r\n20 B\r\n\r\n"},
+      {"NUL bytes", "10 A$=\"\0\"\r\n\0\0\r\n"s, "10 A$=\"\0\"\r\n\0\0\r\n\r\n"s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir / "IN.BAS", c.input);
+    RunResult r = dialog("in", "out");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir / "OUT.BAS"), c.output);
+  }
+}
+
+}  // namespace
+}  // namespace gronch::testing
