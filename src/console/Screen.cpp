@@ -24,7 +24,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // True when t, apart from blanks around it, is exactly one number as
 // basicVal reads it: a sign, digits with at most one decimal point (at least
-// one digit), and an optional E or D exponent with its own sign and digits.
+// one digit), and an optional E or D exponent with its own sign and at least
+// one digit. Whatever basicVal would stop at makes the answer no number.
 bool isWholeNumber(std::string_view t) {
   std::size_t i = 0;
   const std::size_t n = t.size();
@@ -37,10 +38,13 @@ bool isWholeNumber(std::string_view t) {
     while (i < n && isDigit(t[i])) ++i, ++digits;
   }
   if (digits == 0) return false;
-  if (i < n && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
-    ++i;
-    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
-    while (i < n && isDigit(t[i])) ++i;
+  if (i < n && (t[i] == 'E' || t[i] == 'D')) {
+    std::size_t j = i + 1;
+    if (j < n && (t[j] == '+' || t[j] == '-')) ++j;
+    if (j < n && isDigit(t[j])) {
+      while (j < n && isDigit(t[j])) ++j;
+      i = j;
+    }
   }
   while (i < n && isBlank(t[i])) ++i;
   return i == n;
