@@ -1,0 +1,238 @@
+// The per-line and per-character work of the two passes, with the real
+// components drawing into a screen model that no terminal shows.
+//
+// The program comes from the file named by GRONCH_BENCH_PROGRAM (bench/run
+// passes the generated one); without it a small built-in program is used.
+// Each benchmark walks through the program's lines one per iteration, so the
+// figures are per line (per character for showScanned).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/Crunch.h"
+#include "console/ProgressDisplay.h"
+#include "console/Screen.h"
+#include "refs/ProtectSet.h"
+#include "refs/ReferenceScanner.h"
+#include "refs/ReferenceSet.h"
+#include "rewrite/LineCombiner.h"
+#include "rewrite/LineRewriter.h"
+
+namespace {
+
+using namespace gronch;
+
+const char* const builtInProgram[] = {
+    "10 REM A SMALL PROGRAM FOR THE BENCHMARK",
+    "20 X = A + 1 : Y = X * 2 - B / 3",
+    "30 PRINT \"HELLO WORLD\" ; X ; \"AND MORE\"",
+    "40 IF X > 10 THEN 90 ELSE 70",
+    "50 ON K GOTO 10, 40, 70, 90, 120",
+    "60 GOSUB 120 : REM DRAW THE MAP",
+    "70 DATA 1, 2, 3, \"NORTH\", 5, 6",
+    "80 FOR I = 1 TO 10 : T = T + I : NEXT I",
+    "90 ' THE END OF THE LOOP",
+    "100 A$ = \"TREASURE\" : B$ = \"GOLD SILVER\" : IF A$ = B$ THEN PRINT A$ ELSE GOTO 40",
+    "110 S = S + 1 : P = P * 2 : Q = Q - 1 : Z = S ^ 2 : N = N + 1",
+    "120 RETURN",
+};
+
+std::vector<Text> loadProgram() {
+  std::vector<Text> lines;
+  if (const char* path = std::getenv("GRONCH_BENCH_PROGRAM")) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) lines.push_back(line);
+    }
+  }
+  if (lines.empty()) lines.assign(std::begin(builtInProgram), std::end(builtInProgram));
+  return lines;
+}
+
+const std::vector<Text>& program() {
+  static const std::vector<Text> lines = loadProgram();
+  return lines;
+}
+
+std::int64_t programBytes() {
+  std::int64_t n = 0;
+  for (const Text& line : program()) n += static_cast<std::int64_t>(line.size());
+  return n;
+}
+
+Options allOptions() {
+  // Built whole rather than assigned: GCC 12 at -O3 warns falsely
+  // (-Wrestrict) on assigning a short literal to a string.
+  return Options{Text("Y"), Text("Y"), Text("Y"), Text("N")};
+}
+
+// Pass 1 over the whole program: the references it finds, in order.
+ReferenceSet collectReferences() {
+  Screen screen;
+  ProgressDisplay display(screen);
+  RunCounters counters;
+  ReferenceSet references;
+  ReferenceScanner scanner(counters, references, display, "BIG.BAS");
+  for (const Text& line : program()) scanner.scanLine(line);
+  references.orderDescending();
+  return references;
+}
+
+void setPerLine(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations());
+  state.counters["lines"] = static_cast<double>(program().size());
+}
+
+// ReferenceScanner::scanLine, with its pass-1 display calls.
+void BM_scanLine(benchmark::State& state) {
+  const auto& lines = program();
+  Screen screen;
+  ProgressDisplay display(screen);
+  RunCounters counters;
+  ReferenceSet references;
+  ReferenceScanner scanner(counters, references, display, "BIG.BAS");
+  std::size_t i = 0;
+  for (auto _ : state) {
+    scanner.scanLine(lines[i]);
+    if (++i == lines.size()) {
+      state.PauseTiming();
+      i = 0;
+      references.clear();
+      counters = RunCounters{};
+      state.ResumeTiming();
+    }
+  }
+  setPerLine(state);
+}
+BENCHMARK(BM_scanLine);
+
+// LineRewriter::rewrite with all options on, including showLineHeader and
+// one showScanned per scanned character.
+void BM_rewrite(benchmark::State& state) {
+  const auto& lines = program();
+  const ReferenceSet ordered = collectReferences();
+  const Options options = allOptions();
+  Screen screen;
+  ProgressDisplay display(screen);
+  RunCounters counters;
+  ReferenceSet references = ordered;
+  ProtectSet protect;
+  protect.orderAscending();
+  LineRewriter rewriter(
+      RewriteContext{options, counters, references, protect, display, "BIG.BAS", "OUT.BAS"});
+  std::size_t i = 0;
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    LineDisposition d = rewriter.rewrite(lines[i]);
+    benchmark::DoNotOptimize(d);
+    bytes += static_cast<std::int64_t>(lines[i].size());
+    if (++i == lines.size()) {
+      state.PauseTiming();
+      i = 0;
+      references = ordered;
+      state.ResumeTiming();
+    }
+  }
+  setPerLine(state);
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_rewrite);
+
+// LineCombiner::accept on the dispositions of the whole program.
+void BM_accept(benchmark::State& state) {
+  const auto& lines = program();
+  const ReferenceSet ordered = collectReferences();
+  const Options options = allOptions();
+  std::vector<LineDisposition> dispositions;
+  {
+    Screen screen;
+    ProgressDisplay display(screen);
+    RunCounters counters;
+    ReferenceSet references = ordered;
+    ProtectSet protect;
+    LineRewriter rewriter(
+        RewriteContext{options, counters, references, protect, display, "BIG.BAS", "OUT.BAS"});
+    for (const Text& line : lines) dispositions.push_back(rewriter.rewrite(line));
+  }
+  RunCounters counters;
+  ReferenceSet references = ordered;
+  std::size_t written = 0;
+  LineCombiner combiner(options, counters, references,
+                        [&written](std::string_view text) { written += text.size(); });
+  std::size_t i = 0;
+  for (auto _ : state) {
+    combiner.accept(dispositions[i]);
+    if (++i == dispositions.size()) {
+      state.PauseTiming();
+      i = 0;
+      references = ordered;
+      state.ResumeTiming();
+    }
+  }
+  benchmark::DoNotOptimize(written);
+  setPerLine(state);
+}
+BENCHMARK(BM_accept);
+
+// ProgressDisplay::showScanned, one character of a 255-byte line per
+// iteration; the header is redrawn (untimed) when the line is done.
+void BM_showScanned(benchmark::State& state) {
+  const Text line = "100 " + Text(251, 'X');
+  Screen screen;
+  ProgressDisplay display(screen);
+  RunCounters counters;
+  auto header = [&] { display.showLineHeader(line, 100, 4, "BIG.BAS", "OUT.BAS", counters); };
+  header();
+  int p = 5;
+  for (auto _ : state) {
+    display.showScanned(line, p);
+    if (++p > static_cast<int>(line.size())) {
+      state.PauseTiming();
+      p = 5;
+      header();
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_showScanned);
+
+// ProgressDisplay::showLineHeader, once per pass-2 line.
+void BM_showLineHeader(benchmark::State& state) {
+  const auto& lines = program();
+  Screen screen;
+  ProgressDisplay display(screen);
+  RunCounters counters;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    display.showLineHeader(lines[i], static_cast<LineNumber>(i + 1), 4, "BIG.BAS", "OUT.BAS",
+                           counters);
+    if (++i == lines.size()) i = 0;
+  }
+  setPerLine(state);
+}
+BENCHMARK(BM_showLineHeader);
+
+// Both passes over the whole program in memory: everything but the files
+// and the terminal. One iteration is one whole program.
+void BM_crunchInMemory(benchmark::State& state) {
+  const auto& lines = program();
+  const std::vector<LineNumber> protectedLines{1000, 20000, 40000, 0};
+  const Options options{Text("Y"), Text("Y"), Text("Y"), Text("Y")};
+  for (auto _ : state) {
+    CrunchResult r = crunchInMemory(lines, options, protectedLines);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetBytesProcessed(state.iterations() * programBytes());
+  state.counters["lines"] = static_cast<double>(lines.size());
+}
+BENCHMARK(BM_crunchInMemory)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
