@@ -11,9 +11,11 @@
 // temporary file. The output name may therefore equal the input name.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "basictext/Types.h"
@@ -46,6 +48,16 @@ class TextFile {
  private:
   struct Input;
   struct Output;
+
+  // Every failure abandons both files (removing the temporary output) and
+  // then raises code.
+  [[noreturn]] void fail(ErrorCode code);
+  bool fillInput();  // false at the end of the file
+  void closeInput() noexcept;
+  void writeOut(const char* data, size_t size);
+  void flushOutput();
+  void abandonOutput() noexcept;
+
   std::function<void()> beforeBlockingRead_;
   std::unique_ptr<Input> input_;
   std::unique_ptr<Output> output_;

@@ -1,0 +1,27 @@
+// How operating-system failures of the two program files become the BASIC
+// error numbers that the error trap reports.
+#pragma once
+
+#include "basictext/Types.h"
+
+namespace gronch {
+
+namespace errors {
+// Raised only when the program misuses a TextFile, never by a user's files.
+inline constexpr ErrorCode badFileNumber = 52;
+inline constexpr ErrorCode inputPastEnd = 62;
+// Failures with no better number: shown by the trap's generic message.
+inline constexpr ErrorCode deviceIoError = 57;
+inline constexpr ErrorCode badFileName = 64;
+}  // namespace errors
+
+// The step of writing the output at which a failure occurred.
+enum class FileStep { create, write, sync, close, rename };
+
+// Opening or reading the input.
+ErrorCode inputErrorCode(int err);
+
+// Creating, writing, completing or renaming the output.
+ErrorCode outputErrorCode(int err, FileStep step);
+
+}  // namespace gronch

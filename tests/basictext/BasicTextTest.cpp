@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "basictext/BasicText.h"
+
+namespace gronch {
+namespace {
+
+using namespace std::string_literals;
+
+int codeOf(void (*f)()) {
+  try {
+    f();
+  } catch (const BasicError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+TEST(BasicText, AsciiOfAndCharText) {
+  EXPECT_EQ(codeOf([] { asciiOf(""); }), errors::illegalFunctionCall);
+  EXPECT_EQ(asciiOf("10 REM"), 49);
+  EXPECT_EQ(asciiOf("\xff"), 255);  // unsigned, whatever char's signedness
+  EXPECT_EQ(asciiOf("^"), 94);
+  EXPECT_EQ(charText(0), "\0"s);
+  EXPECT_EQ(charText(200), "\xc8");
+  EXPECT_EQ(codeOf([] { charText(256); }), errors::illegalFunctionCall);
+}
+
+TEST(BasicText, SubstringsAtTheEdges) {
+  struct Case {
+    std::string_view got, want;
+  };
+  const Case cases[] = {
+      {midText("ABC", 4, 1), ""},   {midText("ABC", 9), ""},     {midText("ABC", 2), "BC"},
+      {midText("ABC", 2, 9), "BC"}, {midText("ABC", 1, 0), ""},  {midText("ABC", 3, 1), "C"},
+      {midText("", 1), ""},         {leftText("ABC", 0), ""},    {leftText("ABC", 2), "AB"},
+      {leftText("ABC", 3), "ABC"},  {leftText("ABC", 99), "ABC"}, {rightText("ABC", 0), ""},
+      {rightText("ABC", 2), "BC"},  {rightText("ABC", 3), "ABC"}, {rightText("ABC", 99), "ABC"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].got, cases[i].want) << "case " << i;
+  // Positions below 1 and negative counts are BASIC's illegal function call.
+  EXPECT_EQ(codeOf([] { midText("ABC", 0); }), errors::illegalFunctionCall);
+  EXPECT_EQ(codeOf([] { midText("ABC", 1, -1); }), errors::illegalFunctionCall);
+  EXPECT_EQ(codeOf([] { leftText("ABC", -1); }), errors::illegalFunctionCall);
+  EXPECT_EQ(codeOf([] { rightText("ABC", -1); }), errors::illegalFunctionCall);
+}
+
+TEST(BasicText, Instr) {
+  EXPECT_EQ(instr(5, "GOTO 10", "GOTO"), 0);
+  EXPECT_EQ(instr(1, "XGOTO", "GOTO"), 2);
+  EXPECT_EQ(instr("A,B", ","), 2);
+  EXPECT_EQ(instr(2, "A,B,C", ","), 2);  // a match at start itself counts
+  EXPECT_EQ(instr(3, "A,B,C", ","), 4);
+  EXPECT_EQ(instr("goto", "GOTO"), 0);   // case-sensitive
+  EXPECT_EQ(instr("GOT", "GOTO"), 0);    // pattern running past the end
+  EXPECT_EQ(instr(4, "ABC", "C"), 0);
+  EXPECT_EQ(instr(2, "ABC", ""), 2);
+  EXPECT_EQ(codeOf([] { instr(0, "ABC", "A"); }), errors::illegalFunctionCall);
+}
+
+TEST(BasicText, ConcatAndUpperAscii) {
+  EXPECT_EQ(concat("110 PRINT A", ":X=1"), "110 PRINT A:X=1");
+  EXPECT_EQ(concat("", ""), "");
+  EXPECT_EQ(upperAscii("prog.bas"), "PROG.BAS");
+  // Only a-z change: the neighbours of the range, and bytes above 127, stay.
+  EXPECT_EQ(upperAscii("`az{\xe4\xe1\x80\xff@Z["), "`AZ{\xe4\xe1\x80\xff@Z[");
+}
+
+TEST(BasicText, CompareByUnsignedCode) {
+  const char* ascending[] = {"", "\x01", ")", "*", "/", "0", "9", ":", "A", "A\x01", "AB", "^", "a", "\x7f", "\x80", "\xff"};
+  for (size_t i = 0; i + 1 < std::size(ascending); ++i) {
+    EXPECT_LT(compareText(ascending[i], ascending[i + 1]), 0) << i;
+    EXPECT_GT(compareText(ascending[i + 1], ascending[i]), 0) << i;
+    EXPECT_EQ(compareText(ascending[i], ascending[i]), 0) << i;
+  }
+  EXPECT_EQ(compareText("A\0B"s, "A\0B"s), 0);
+  EXPECT_LT(compareText("A\0"s, "A\0B"s), 0);
+}
+
+TEST(BasicText, BasicValReadsTheNumberAtTheStart) {
+  struct Case {
+    const char* text;
+    Number value;
+  };
+  const Case cases[] = {
+      {"100 PRINT X", 100}, {" 250:PRINT", 250}, {" 10,20", 10},  {"NEXT", 0},
+      {" GOTO 100", 0},     {"", 0},             {"   ", 0},      {"-5", -5},
+      {"+7X", 7},           {"- 5", 0},          {"1.5", 1.5},    {".5", 0.5},
+      {"5.", 5},            {"1.2.3", 1.2},      {".", 0},        {"-.", 0},
+      {"1E3", 1000},        {"1D3", 1000},       {"25E-1", 2.5},  {"1E+2", 100},
+      {"2.5D+1X", 25},      {"10 E=5", 10},      {"20ELSE", 20},  {"3E", 3},
+      {"3E+", 3},           {"3E-X", 3},         {"E5", 0},       {"1 2", 1},
+      {"65535", 65535},     {"007", 7},          {"1e3", 1},      {"\t5", 0},
+      {"1E-400", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(basicVal(c.text), c.value) << '"' << c.text << '"';
+  EXPECT_GT(basicVal("1E400"), 1e300);
+  // A number longer than any program line is still read exactly.
+  EXPECT_EQ(basicVal(std::string(400, '0') + "42"), 42);
+}
+
+TEST(BasicText, NumberTextAsTheScreenShowsIt) {
+  struct Case {
+    Number value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {5, " 5 "},       {-5, "-5 "},         {0, " 0 "},         {-0.0, " 0 "},
+      {65535, " 65535 "}, {1000000, " 1000000 "}, {0.5, " .5 "},   {-0.5, "-.5 "},
+      {1.5, " 1.5 "},   {-12.25, "-12.25 "}, {1.0 / 3, " .3333333 "}, {2.0 / 3, " .6666667 "},
+      {1e20, " 1E+20 "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(numberText(c.value), c.text) << c.value;
+}
+
+TEST(BasicText, ErrorNumberText) {
+  EXPECT_EQ(errorNumberText(5), " 5");
+  EXPECT_EQ(errorNumberText(23), " 23");
+  EXPECT_EQ(errorNumberText(0), " 0");
+}
+
+}  // namespace
+}  // namespace gronch
