@@ -1,0 +1,198 @@
+// Pass 1: which numbers a line records, in which order, and the character
+// check that rejects text that is not an ASCII program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/ProgressDisplay.h"
+#include "console/Screen.h"
+#include "refs/ReferenceScanner.h"
+#include "refs/ReferenceSet.h"
+
+namespace gronch {
+namespace {
+
+struct Scan {
+  Screen screen;  // a model only, no terminal
+  ProgressDisplay display{screen};
+  RunCounters counters;
+  ReferenceSet references;
+  ReferenceScanner scanner{counters, references, display, "PROG.BAS"};
+
+  Scan() { display.showPass1Frame("PROG.BAS"); }
+
+  // The recorded numbers in the order of first occurrence.
+  std::vector<LineNumber> recorded() const {
+    std::vector<LineNumber> v;
+    for (int i = 1; i <= references.count(); ++i) v.push_back(references.slot(i));
+    return v;
+  }
+};
+
+struct ScanCase {
+  const char* line;
+  std::vector<LineNumber> recorded;
+};
+
+class RecordedNumbers : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(RecordedNumbers, AreTheNumbersAfterTheKeywordsAndInTheirLists) {
+  Scan s;
+  s.scanner.scanLine(GetParam().line);
+  EXPECT_EQ(s.recorded(), GetParam().recorded) << GetParam().line;
+  EXPECT_EQ(s.counters.references, static_cast<Number>(GetParam().recorded.size()));
+  EXPECT_EQ(s.counters.linesRead, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RecordedNumbers,
+    ::testing::Values(
+        ScanCase{"10 IF A THEN 100 ELSE 200", {100, 200}},
+        ScanCase{"20 ON X GOTO 300,400,500", {300, 400, 500}},
+        ScanCase{"22 ON X GOTO 10, 20 ,30", {10, 20, 30}},
+        // The comma inside F(1,2) lies after the colon: the list has ended.
+        ScanCase{"30 ON X GOSUB 600,700:Y=F(1,2)", {600, 700}},
+        // After THEN comes no number, so no list is followed.
+        ScanCase{"40 IF A THEN PRINT B,7", {}},
+        // After THEN 60 the next comma comes before any colon: 7 is read too.
+        ScanCase{"50 IF A THEN 60 ELSE PRINT B,7", {60, 7}},
+        ScanCase{"60 PRINT \"GOTO 90\"", {90}},
+        ScanCase{"65 REM GOTO 95", {95}},
+        ScanCase{"70 RESUME NEXT", {}},
+        ScanCase{"75 RUN", {}},
+        ScanCase{"77 PRINT TRUNCATE", {}},
+        ScanCase{"80 GOTO100", {100}},
+        // Each keyword skips its own length: GOSUB500 is not read as "B500".
+        ScanCase{"81 GOSUB500", {500}},
+        ScanCase{"82 RESUME600", {600}},
+        ScanCase{"83 RUN700", {700}},
+        ScanCase{"84 IF X THEN800", {800}},
+        ScanCase{"90 RESTORE 100", {100}},
+        ScanCase{"91 RESTORE900,910", {900, 910}},
+        // The table is searched from the top each time: the GOTO is found
+        // before the GOSUB that stands in front of it.
+        ScanCase{"95 GOSUB 5:GOTO 7", {7, 5}},
+        ScanCase{"96 GOTO 10:GOTO 20:GOTO 10:GOSUB 30", {10, 20, 30}},
+        // A keyword inside a longer word counts.
+        ScanCase{"97 AGOTO=1:PRINT AGOTO12", {12}},
+        ScanCase{"98 PRINT\"ELSE 12\"", {12}},
+        // Zero is never recorded; a negative value is, but starts no list.
+        ScanCase{"100 GOTO 0,20", {}},
+        ScanCase{"110 GOTO -5,20", {-5}},
+        ScanCase{"120 GOTO 1.5", {1.5}},
+        ScanCase{"130 PRINT 1,2,3", {}},
+        ScanCase{":", {}}));
+
+TEST(ReferenceScanner, CountsEachDistinctNumberOnceAcrossLines) {
+  Scan s;
+  s.scanner.scanLine("10 GOTO 100");
+  s.scanner.scanLine("20 GOSUB 100");
+  s.scanner.scanLine("30 IF A THEN 100 ELSE 40");
+  s.scanner.scanLine("40 PRINT");
+  EXPECT_EQ(s.recorded(), (std::vector<LineNumber>{100, 40}));
+  EXPECT_EQ(s.counters.references, 2);
+  EXPECT_EQ(s.counters.linesRead, 4);
+  // The counts overwrite the blank that ends each label.
+  EXPECT_EQ(s.screen.rowText(4), "Number of lines input: 4");
+  EXPECT_EQ(s.screen.rowText(6), "Number of lines referenced: 2");
+}
+
+TEST(ReferenceScanner, ShowsTheCountOnANumberStepThatRecordsNothing) {
+  Scan s;
+  s.scanner.scanLine("40 IF A THEN PRINT B,7");
+  EXPECT_EQ(s.screen.rowText(6), "Number of lines referenced: 0");
+  EXPECT_EQ(s.screen.model().cursorRow, 7);
+  EXPECT_EQ(s.screen.model().cursorColumn, 1);
+}
+
+TEST(ReferenceScanner, ALineWithoutKeywordsLeavesTheReferenceCountUndrawn) {
+  Scan s;
+  s.scanner.scanLine("10 PRINT X");
+  EXPECT_EQ(s.screen.rowText(6), "Number of lines referenced:");
+}
+
+struct CharacterCheckCase {
+  std::string line;
+  bool passes;
+};
+
+class CharacterCheck : public ::testing::TestWithParam<CharacterCheckCase> {};
+
+TEST_P(CharacterCheck, AcceptsFirstCharactersUpToTheColon) {
+  Scan s;
+  const std::string& line = GetParam().line;
+  if (GetParam().passes) {
+    EXPECT_NO_THROW(s.scanner.scanLine(line));
+    EXPECT_EQ(s.counters.linesRead, 1);
+    return;
+  }
+  try {
+    s.scanner.scanLine(line);
+    FAIL() << "accepted " << line;
+  } catch (const NotAsciiProgram& e) {
+    EXPECT_STREQ(e.what(), "**** 'PROG.BAS' is not an ASCII file ****");
+  }
+  EXPECT_EQ(s.counters.linesRead, 0);
+  // The message lands below the row-2 text of the first line's frame.
+  EXPECT_EQ(s.screen.rowText(3), "**** 'PROG.BAS' is not an ASCII file ****");
+  EXPECT_EQ(s.screen.cell(3, 1).colour, (Colour{12, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstCharacters, CharacterCheck,
+    ::testing::Values(CharacterCheckCase{"10 PRINT", true}, CharacterCheckCase{" 10 PRINT", true},
+                      CharacterCheckCase{"9", true}, CharacterCheckCase{": GOTO 5", true},
+                      CharacterCheckCase{"!", true}, CharacterCheckCase{";", false},
+                      CharacterCheckCase{"REM x", false}, CharacterCheckCase{"A=1", false},
+                      CharacterCheckCase{"\xff" "10", false},
+                      CharacterCheckCase{std::string("\0 10", 4), true}));
+
+TEST(ReferenceScanner, AnEmptyLineIsAnIllegalFunctionCall) {
+  Scan s;
+  try {
+    s.scanner.scanLine("");
+    FAIL() << "an empty line passed";
+  } catch (const BasicError& e) {
+    EXPECT_EQ(e.code(), 5);
+  }
+  EXPECT_EQ(s.counters.linesRead, 0);
+}
+
+// The largest program BASIC holds, with 30,000 distinct jump targets: pass 1,
+// the ordering and the pass-2 walk must stay far below the time a user
+// notices.
+TEST(ReferenceScanner, ThirtyThousandTargetsInTheLargestProgramAreFast) {
+  constexpr int lines = 65529;
+  constexpr int targets = 30000;
+  std::vector<std::string> program;
+  program.reserve(lines);
+  for (int i = 0; i < lines; ++i) {
+    // 7919 is coprime to 65529, so the first 30,000 targets are distinct.
+    const int target = static_cast<int>((static_cast<long>(i % targets) * 7919) % lines) + 1;
+    program.push_back(std::to_string(i + 1) + " IF X THEN " + std::to_string(target) +
+                      " ELSE PRINT");
+  }
+
+  Scan s;
+  const auto start = std::chrono::steady_clock::now();
+  for (const std::string& line : program) s.scanner.scanLine(line);
+  const auto scanned = std::chrono::steady_clock::now();
+  s.references.orderDescending();
+  const auto ordered = std::chrono::steady_clock::now();
+  int found = 0;
+  for (int line = 1; line <= lines; ++line) found += s.references.nextReferenced(line) ? 1 : 0;
+  const auto walked = std::chrono::steady_clock::now();
+
+  EXPECT_EQ(s.counters.references, targets);
+  EXPECT_EQ(found, targets);
+  auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  std::printf("pass 1 %.1f ms, ordering %.1f ms, pass-2 walk %.1f ms\n", ms(scanned - start),
+              ms(ordered - scanned), ms(walked - ordered));
+  EXPECT_LT(ms(walked - start), 2000.0);
+}
+
+}  // namespace
+}  // namespace gronch

@@ -1,0 +1,175 @@
+// Writing the output: which lines are joined onto the pending line, which
+// stand alone, and what finish() writes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "refs/ReferenceSet.h"
+#include "rewrite/LineCombiner.h"
+
+namespace gronch {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+LineDisposition combine(std::string text, LineNumber number, int prefixLength) {
+  return {LineDisposition::Kind::Combine, std::move(text), number, prefixLength};
+}
+LineDisposition alone(std::string text) { return {LineDisposition::Kind::WriteAlone, std::move(text), 0, 0}; }
+LineDisposition drop() { return {}; }
+
+struct Combining {
+  Options options;
+  RunCounters counters;
+  ReferenceSet references;
+  Lines written;
+  LineCombiner combiner{options, counters, references,
+                        [this](std::string_view line) { written.emplace_back(line); }};
+
+  explicit Combining(bool on, const std::vector<LineNumber>& referenced = {}) {
+    options.combine = on ? "Y" : "N";
+    for (LineNumber v : referenced) references.add(v);
+    references.orderDescending();
+  }
+  Lines run(const std::vector<LineDisposition>& dispositions) {
+    for (const LineDisposition& d : dispositions) combiner.accept(d);
+    combiner.finish();
+    return written;
+  }
+};
+
+const std::vector<LineDisposition> tenTwentyThirty{
+    combine("10 A=1", 10, 3), combine("20 B=2", 20, 3), combine("30 C=3", 30, 3)};
+
+TEST(LineCombiner, JoinsLinesThatNothingJumpsTo) {
+  Combining c(true);
+  c.combiner.accept(tenTwentyThirty[0]);
+  c.combiner.accept(tenTwentyThirty[1]);
+  c.combiner.accept(tenTwentyThirty[2]);
+  EXPECT_TRUE(c.written.empty());  // all of it is still pending
+  EXPECT_EQ(c.combiner.pendingLine(), "10 A=1:B=2:C=3");
+  c.combiner.finish();
+  EXPECT_EQ(c.written, (Lines{"10 A=1:B=2:C=3"}));
+  EXPECT_EQ(c.counters.linesCombined, 2);
+}
+
+TEST(LineCombiner, AJumpTargetBeginsALineOfItsOwn) {
+  Combining c(true, {20});
+  EXPECT_EQ(c.run(tenTwentyThirty), (Lines{"10 A=1", "20 B=2:C=3"}));
+  EXPECT_EQ(c.counters.linesCombined, 1);
+}
+
+TEST(LineCombiner, ReferencesToMissingLinesAreDroppedOnTheWay) {
+  Combining c(true, {15, 25, 30});
+  EXPECT_EQ(c.run(tenTwentyThirty), (Lines{"10 A=1:B=2", "30 C=3"}));
+  EXPECT_EQ(c.references.count(), 0);
+}
+
+struct BlockCase {
+  std::string pending;
+  bool joined;
+};
+
+class PendingLine : public ::testing::TestWithParam<BlockCase> {};
+
+// IF and RETURN are found as letter groups anywhere in the pending line.
+TEST_P(PendingLine, HoldingIfOrReturnTakesNothingBehindIt) {
+  Combining c(true);
+  const std::string& first = GetParam().pending;
+  const Lines expected =
+      GetParam().joined ? Lines{first + ":Y=1"} : Lines{first, "20 Y=1"};
+  EXPECT_EQ(c.run({combine(first, 10, 3), combine("20 Y=1", 20, 3)}), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PendingLine,
+    ::testing::Values(BlockCase{"10 IF X THEN 50", false}, BlockCase{"10 RETURN", false},
+                      BlockCase{"10 DIFF=1", false}, BlockCase{"10 PRINT \"IF\"", false},
+                      BlockCase{"10 X=1:RETURN", false}, BlockCase{"10 PRINT \"RET\"", true},
+                      BlockCase{"10 I=F", true}, BlockCase{"10 if x then 50", true}));
+
+TEST(LineCombiner, JoinedLinesStayBelowTwoHundredForty) {
+  const std::string pending = "10 " + std::string(197, 'P');  // 200 characters
+  for (int statement : {39, 40}) {
+    Combining c(true);
+    const std::string next = "20 " + std::string(static_cast<size_t>(statement), 'S');
+    const Lines out = c.run({combine(pending, 10, 3), combine(next, 20, 3)});
+    if (statement == 39) {
+      ASSERT_EQ(out.size(), 1u);
+      EXPECT_EQ(out[0].size(), 240u);
+      EXPECT_EQ(out[0], pending + ":" + std::string(39, 'S'));
+    } else {
+      EXPECT_EQ(out, (Lines{pending, next}));
+    }
+  }
+}
+
+TEST(LineCombiner, WithCombiningOffEveryLineIsWrittenAndOneEmptyLineEnds) {
+  Combining c(false);
+  EXPECT_EQ(c.run(tenTwentyThirty), (Lines{"10 A=1", "20 B=2", "30 C=3", ""}));
+  EXPECT_EQ(c.counters.linesCombined, 0);
+}
+
+TEST(LineCombiner, AnEmptyInputStillEndsWithOneEmptyLine) {
+  Combining c(true);
+  EXPECT_EQ(c.run({}), (Lines{""}));
+}
+
+TEST(LineCombiner, ALineThatStandsAloneFlushesThePendingLine) {
+  Combining c(true);
+  const Lines out = c.run({combine("10 A=1", 10, 3), alone("20 B = 2"), combine("30 C=3", 30, 3),
+                           combine("40 D=4", 40, 3)});
+  EXPECT_EQ(out, (Lines{"10 A=1", "20 B = 2", "30 C=3:D=4"}));
+}
+
+TEST(LineCombiner, ALineStandingAloneAtTheEndLeavesAnEmptyPendingLine) {
+  Combining c(true);
+  EXPECT_EQ(c.run({combine("10 A=1", 10, 3), alone("20 REM x")}), (Lines{"10 A=1", "20 REM x", ""}));
+}
+
+TEST(LineCombiner, ADroppedLineLeavesThePendingLineAsItWas) {
+  Combining c(true);
+  const Lines out = c.run({combine("10 A=1", 10, 3), drop(), combine("30 C=3", 30, 3)});
+  EXPECT_EQ(out, (Lines{"10 A=1:C=3"}));
+}
+
+// Only a prefix of digits followed by blanks may be dropped in a join.
+struct PrefixCase {
+  LineDisposition line;
+  Lines expected;
+};
+
+class LinePrefix : public ::testing::TestWithParam<PrefixCase> {};
+
+TEST_P(LinePrefix, OnlyACleanOneIsJoined) {
+  Combining c(true);
+  EXPECT_EQ(c.run({combine("10 A=1", 10, 3), GetParam().line, combine("90 Z=9", 90, 3)}),
+            GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prefixes, LinePrefix,
+    ::testing::Values(
+        PrefixCase{combine("20PRINT  A", 20, 9), {"10 A=1", "20PRINT  A:Z=9"}},
+        PrefixCase{combine("30B=2", 30, 0), {"10 A=1", "30B=2:Z=9"}},
+        PrefixCase{combine(" 40 C=3", 40, 1), {"10 A=1", " 40 C=3:Z=9"}},
+        PrefixCase{combine("50A B=3", 50, 4), {"10 A=1", "50A B=3:Z=9"}},
+        PrefixCase{combine("60   F=6", 60, 5), {"10 A=1:F=6:Z=9"}},
+        PrefixCase{combine("70 ", 70, 3), {"10 A=1::Z=9"}}));
+
+// The pending line's reference test comes only after the empty-pending
+// test: a referenced line that starts a pending line leaves its reference
+// to be dropped later.
+TEST(LineCombiner, TheFirstLineOfAPendingLineDoesNotConsumeItsReference) {
+  Combining c(true, {10, 20});
+  c.combiner.accept(combine("10 A=1", 10, 3));
+  EXPECT_EQ(c.references.count(), 2);
+  c.combiner.accept(combine("20 B=2", 20, 3));
+  EXPECT_EQ(c.references.count(), 0);
+  c.combiner.finish();
+  EXPECT_EQ(c.written, (Lines{"10 A=1", "20 B=2"}));
+}
+
+}  // namespace
+}  // namespace gronch

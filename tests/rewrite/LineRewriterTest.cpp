@@ -1,0 +1,278 @@
+// Pass 2, one line: blanks, remarks, strings, DATA, protection, and what
+// the scan leaves for the combiner and the screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/ProgressDisplay.h"
+#include "console/Screen.h"
+#include "refs/ProtectSet.h"
+#include "refs/ReferenceSet.h"
+#include "rewrite/LineRewriter.h"
+
+namespace gronch {
+namespace {
+
+using Kind = LineDisposition::Kind;
+
+struct Rewrite {
+  Options options;
+  RunCounters counters;
+  ReferenceSet references;
+  ProtectSet protect;
+  Screen screen;  // a model only, no terminal
+  ProgressDisplay display{screen};
+  LineRewriter rewriter{
+      RewriteContext{options, counters, references, protect, display, "IN.BAS", "OUT.BAS"}};
+
+  Rewrite(bool spaces, bool remarks) {
+    options.spaces = spaces ? "Y" : "N";
+    options.remarks = remarks ? "Y" : "N";
+    options.combine = "Y";
+  }
+  void referToLines(const std::vector<LineNumber>& lines) {
+    for (LineNumber v : lines) references.add(v);
+    references.orderDescending();
+  }
+  void protectLines(const std::vector<LineNumber>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i) protect.store(static_cast<int>(i), lines[i]);
+    protect.setAcceptedCount(static_cast<int>(lines.size()));
+    protect.orderAscending();
+  }
+};
+
+struct RewriteCase {
+  bool spaces;
+  bool remarks;
+  std::string line;
+  Kind kind;
+  std::string text;
+  long blanks;
+  Number remarksDeleted;
+};
+
+std::ostream& operator<<(std::ostream& os, const RewriteCase& c) {
+  return os << "«" << c.line << "» spaces " << c.spaces << " remarks " << c.remarks;
+}
+
+class Rewriting : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(Rewriting, GivesTheDispositionAndCounts) {
+  const RewriteCase& c = GetParam();
+  Rewrite r(c.spaces, c.remarks);
+  const LineDisposition d = r.rewriter.rewrite(c.line);
+  EXPECT_EQ(d.kind, c.kind);
+  EXPECT_EQ(d.text, c.text);
+  EXPECT_EQ(r.counters.blanksDeleted, c.blanks);
+  EXPECT_EQ(r.counters.remarksDeleted, c.remarksDeleted);
+}
+
+constexpr bool on = true;
+constexpr bool off = false;
+
+INSTANTIATE_TEST_SUITE_P(
+    Blanks, Rewriting,
+    ::testing::Values(
+        // Before the opening quote the blank goes; inside the literal it stays.
+        RewriteCase{on, off, "10 PRINT \"A  B\" ,  X", Kind::Combine, "10 PRINT\"A  B\",X", 4, 0},
+        RewriteCase{on, off, "20 IF A = 1 THEN GOTO 50", Kind::Combine, "20 IF A=1 THEN GOTO 50", 2,
+                    0},
+        // The DATA part is copied up to the colon, then deletion resumes.
+        RewriteCase{on, off, "30 DATA 1 , 2 :  X = 1", Kind::Combine, "30 DATA 1 , 2 :X=1", 4, 0},
+        RewriteCase{on, off, "35 DATA \"A:B\" , 1", Kind::Combine, "35 DATA \"A:B\" , 1", 0, 0},
+        // A trailing blank after a name stays: the test after it sees "X".
+        RewriteCase{on, off, "40 PRINT X ", Kind::Combine, "40 PRINT X ", 0, 0},
+        RewriteCase{on, off, "50 A  B", Kind::Combine, "50 A B", 1, 0},
+        RewriteCase{on, off, "60 X = A + 1", Kind::Combine, "60 X=A+1", 4, 0},
+        // "(" and ")" are not among the operators: a blank beside them stays.
+        RewriteCase{on, off, "70 Y = X ^ 2 / ( 3 - Z )", Kind::Combine, "70 Y=X^2/( 3-Z )", 8,
+                    0},
+        RewriteCase{on, off, "75 PRINT A ; B , C : PRINT", Kind::Combine, "75 PRINT A;B,C:PRINT", 6,
+                    0},
+        // The previous-character test looks at the output, the next at the input.
+        RewriteCase{on, off, "80 A =  B", Kind::Combine, "80 A=B", 3, 0},
+        RewriteCase{off, off, "90 X = 1", Kind::Combine, "90 X = 1", 0, 0},
+        // The prefix is the number and every blank after it, copied as it is.
+        RewriteCase{on, off, "100   X = 1", Kind::Combine, "100   X=1", 2, 0},
+        RewriteCase{on, off, "110 ", Kind::Combine, "110 ", 0, 0},
+        RewriteCase{on, off, "10PRINT A = 1", Kind::Combine, "10PRINT A=1", 2, 0}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Remarks, Rewriting,
+    ::testing::Values(
+        RewriteCase{off, on, "40 X=1:REM set", Kind::Combine, "40 X=1:", 0, 1},
+        RewriteCase{off, on, "50 REM only", Kind::Drop, "", 0, 1},
+        RewriteCase{off, on, "60 ' note", Kind::Drop, "", 0, 1},
+        RewriteCase{off, on, "65 X=1 ' note", Kind::Combine, "65 X=1 ", 0, 1},
+        // With remarks kept the line stands alone; the remark text is untouched.
+        RewriteCase{on, off, "70 X = 1 : REM a  b", Kind::WriteAlone, "70 X=1:REM a  b", 4, 0},
+        RewriteCase{on, off, "72 ' a  b", Kind::WriteAlone, "72 ' a  b", 0, 0},
+        // In a string or DATA, REM and ' are text.
+        RewriteCase{on, on, "80 PRINT \"REM 'X\"", Kind::Combine, "80 PRINT\"REM 'X\"", 1, 0},
+        RewriteCase{on, on, "85 DATA IT'S, REM", Kind::Combine, "85 DATA IT'S, REM", 0, 0},
+        RewriteCase{on, on, "86 DATA 1:REM x", Kind::Combine, "86 DATA 1:", 0, 1},
+        // REM is a word of its own after a blank, a colon, a quote or ")".
+        RewriteCase{off, on, "90 PRINT \"A\"REM B", Kind::Combine, "90 PRINT \"A\"", 0, 1},
+        RewriteCase{off, on, "95 X=F(1)REM B", Kind::Combine, "95 X=F(1)", 0, 1},
+        RewriteCase{on, on, "97 PRINT A:REMARK", Kind::Combine, "97 PRINT A:", 0, 1}));
+
+// A name that holds REM is a name: PREMIUM, A.REM, X1REM.
+INSTANTIATE_TEST_SUITE_P(
+    NamesHoldingRem, Rewriting,
+    ::testing::Values(
+        RewriteCase{on, on, "10 PREMIUM = 5 : PRINT PREMIUM", Kind::Combine,
+                    "10 PREMIUM=5:PRINT PREMIUM", 4, 0},
+        RewriteCase{on, on, "20 A.REM = 1 : X1REM = 2", Kind::Combine, "20 A.REM=1:X1REM=2", 6, 0},
+        RewriteCase{off, off, "30 PRINT XREM", Kind::Combine, "30 PRINT XREM", 0, 0},
+        RewriteCase{off, on, "40 PRINT xREM", Kind::Combine, "40 PRINT xREM", 0, 0},
+        RewriteCase{off, on, "50 LET PREMIUM=1:REM PREMIUM", Kind::Combine, "50 LET PREMIUM=1:", 0,
+                    1}));
+
+INSTANTIATE_TEST_SUITE_P(
+    StringLiterals, Rewriting,
+    ::testing::Values(
+        RewriteCase{off, off, "80 PRINT \"OPEN", Kind::Combine, "80 PRINT \"OPEN\"", 0, 0},
+        RewriteCase{on, on, "82 PRINT \"OPEN  ", Kind::Combine, "82 PRINT\"OPEN  \"", 1, 0},
+        RewriteCase{on, on, "84 PRINT \"A\" ; \"B", Kind::Combine, "84 PRINT\"A\";\"B\"", 3, 0}));
+
+TEST(LineRewriter, AReferencedRemarkLineSurvivesAsABareRemark) {
+  Rewrite r(on, on);
+  r.referToLines({50});
+  const LineDisposition d = r.rewriter.rewrite("50 REM only");
+  EXPECT_EQ(d.kind, Kind::WriteAlone);
+  EXPECT_EQ(d.text, "50 '");
+  EXPECT_EQ(r.counters.remarksDeleted, 1);
+  EXPECT_EQ(r.references.count(), 0);  // the reference is consumed
+
+  // The same for a statement followed by a remark.
+  Rewrite s(on, on);
+  s.referToLines({40, 60});
+  EXPECT_EQ(s.rewriter.rewrite("60 X = 1 : ' go").text, "60 X=1:'");
+  EXPECT_EQ(s.references.count(), 0);  // 40 is dropped on the way
+}
+
+TEST(LineRewriter, ReportsTheCombineFieldsAndWhereTheScanEnded) {
+  Rewrite r(on, on);
+  LineDisposition d = r.rewriter.rewrite("120  X = 1");
+  EXPECT_EQ(d.kind, Kind::Combine);
+  EXPECT_EQ(d.text, "120  X=1");
+  EXPECT_EQ(d.lineNumber, 120);
+  EXPECT_EQ(d.prefixLength, 5);
+  EXPECT_EQ(r.rewriter.lastScanPosition(), 11);  // length + 1
+
+  d = r.rewriter.rewrite("130 X=1:REM set");
+  EXPECT_EQ(r.rewriter.lastScanPosition(), 9);  // stopped at the remark
+  EXPECT_EQ(d.prefixLength, 4);
+
+  r.rewriter.rewrite("140 ");
+  EXPECT_EQ(r.rewriter.lastScanPosition(), 5);  // nothing after the prefix
+
+  d = r.rewriter.rewrite("150X=1");
+  EXPECT_EQ(d.prefixLength, 0);
+  EXPECT_EQ(d.lineNumber, 150);
+  EXPECT_EQ(r.rewriter.lastScanPosition(), 7);
+}
+
+// Protection is a lookup: decided at the first character that gets past the
+// string and DATA tests, or at the end of a scan that never got there.
+struct ProtectCase {
+  std::string line;
+  int stoppedAt;  // last scan position
+};
+
+class ProtectedLine : public ::testing::TestWithParam<ProtectCase> {};
+
+TEST_P(ProtectedLine, IsHandedOnExactlyAsRead) {
+  Rewrite r(on, on);
+  r.referToLines({40});
+  // Entries for lines that do not exist come before the real one.
+  r.protectLines({1, 2, 3, 4, 5, 6, 7, 8, 40});
+  const std::string& line = GetParam().line;
+  const LineDisposition d = r.rewriter.rewrite(line);
+  EXPECT_EQ(d.kind, Kind::WriteAlone);
+  EXPECT_EQ(d.text, line);
+  EXPECT_EQ(r.rewriter.lastScanPosition(), GetParam().stoppedAt);
+  // Nothing is counted, and the line's reference is left for the combiner.
+  EXPECT_EQ(r.counters.blanksDeleted, 0);
+  EXPECT_EQ(r.counters.remarksDeleted, 0);
+  EXPECT_EQ(r.references.count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ProtectedLine,
+    ::testing::Values(ProtectCase{"40 A = 1 : REM x", 4},
+                      ProtectCase{"40 REM only", 4},
+                      // The closing quote is the first character past the tests.
+                      ProtectCase{"40 \"A  B\" + C", 9},
+                      // Wholly inside DATA or a string: decided after the scan.
+                      ProtectCase{"40 DATA 1 , 2 , 3", 18},
+                      ProtectCase{"40 \"OPEN  ", 11},
+                      ProtectCase{"40 ", 4},
+                      ProtectCase{"40", 1}));
+
+TEST(LineRewriter, AnUnprotectedLineIsRewrittenWhateverIsProtected) {
+  Rewrite r(on, on);
+  r.protectLines({10, 30});
+  EXPECT_EQ(r.rewriter.rewrite("20 DATA 1 , 2").kind, Kind::Combine);
+  EXPECT_EQ(r.rewriter.rewrite("25 A = 1").text, "25 A=1");
+  EXPECT_EQ(r.rewriter.rewrite("30 A = 1").text, "30 A = 1");
+  EXPECT_EQ(r.counters.blanksDeleted, 2);
+}
+
+TEST(LineRewriter, CountsOfEarlierLinesStayWhenALaterLineIsProtected) {
+  Rewrite r(on, on);
+  r.protectLines({20});
+  r.rewriter.rewrite("10 A = 1 : REM x");
+  r.rewriter.rewrite("20 A = 1 : REM x");
+  EXPECT_EQ(r.counters.blanksDeleted, 4);
+  EXPECT_EQ(r.counters.remarksDeleted, 1);
+}
+
+// The closing quote is added only while the line stays within 255 bytes.
+TEST(LineRewriter, AnOpenLiteralIsClosedOnlyWithinTheLineLimit) {
+  Rewrite r(off, off);
+  const std::string head = "10 PRINT \"";
+  const std::string full = head + std::string(255 - head.size(), 'A');
+  LineDisposition d = r.rewriter.rewrite(full);
+  EXPECT_EQ(d.kind, Kind::Combine);
+  EXPECT_EQ(d.text, full);  // 255 bytes, left open
+
+  const std::string almost = head + std::string(254 - head.size(), 'A');
+  d = r.rewriter.rewrite(almost);
+  EXPECT_EQ(d.text, almost + "\"");
+  EXPECT_EQ(d.text.size(), 255u);
+
+  // The limit is on the rewritten line: deleted blanks make room.
+  Rewrite s(on, off);
+  const std::string spaced = "10 PRINT  \"" + std::string(255 - 11, 'A');
+  d = s.rewriter.rewrite(spaced);
+  EXPECT_EQ(d.text, "10 PRINT\"" + std::string(255 - 11, 'A') + "\"");
+  EXPECT_EQ(d.text.size(), 254u);
+}
+
+TEST(LineRewriter, DrawsTheHeaderAndTurnsEachScannedCharacterRed) {
+  Rewrite r(off, on);
+  r.counters.blanksDeleted = 3;
+  r.rewriter.rewrite("100 A=1:REM x");
+  EXPECT_EQ(r.screen.rowText(3), "100 A=1:REM x");
+  EXPECT_EQ(r.screen.cell(3, 4).colour, (Colour{7, 0}));   // the prefix is not scanned
+  for (int column = 5; column <= 9; ++column)               // A = 1 : R
+    EXPECT_EQ(r.screen.cell(3, column).colour, (Colour{12, 0})) << column;
+  EXPECT_EQ(r.screen.cell(3, 10).colour, (Colour{7, 0}));  // after the stop
+  EXPECT_EQ(r.screen.rowText(8), "Scanning position: 9");
+  // The totals are those before the line.
+  EXPECT_EQ(r.screen.rowText(12), "Number of spaces deleted: 3");
+  EXPECT_EQ(r.screen.rowText(14), "Number of REM statements deleted: 0");
+}
+
+TEST(LineRewriter, ALineWithoutBlanksIsScannedFromItsFirstDigit) {
+  Rewrite r(on, on);
+  r.rewriter.rewrite("10PRINT");
+  EXPECT_EQ(r.screen.cell(3, 1).colour, (Colour{12, 0}));
+  EXPECT_EQ(r.screen.cell(3, 7).colour, (Colour{12, 0}));
+  EXPECT_EQ(r.screen.rowText(8), "Scanning position: 7");
+}
+
+}  // namespace
+}  // namespace gronch
