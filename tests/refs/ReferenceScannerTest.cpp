@@ -161,6 +161,12 @@ TEST(ReferenceScanner, AnEmptyLineIsAnIllegalFunctionCall) {
   EXPECT_EQ(s.counters.linesRead, 0);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double timeBoundMs = 8000;  // the sanitizers slow everything down several times
+#else
+constexpr double timeBoundMs = 2000;  // generous even for an unoptimised build
+#endif
+
 // The largest program BASIC holds, with 30,000 distinct jump targets: pass 1,
 // the ordering and the pass-2 walk must stay far below the time a user
 // notices.
@@ -191,7 +197,7 @@ TEST(ReferenceScanner, ThirtyThousandTargetsInTheLargestProgramAreFast) {
   auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
   std::printf("pass 1 %.1f ms, ordering %.1f ms, pass-2 walk %.1f ms\n", ms(scanned - start),
               ms(ordered - scanned), ms(walked - ordered));
-  EXPECT_LT(ms(walked - start), 2000.0);
+  EXPECT_LT(ms(walked - start), timeBoundMs);
 }
 
 }  // namespace
