@@ -1,0 +1,24 @@
+10 REM STRING FUNCTIONS AND TRICKY LITERALS
+20 A$ = "TIME: 10:30 : REM NOT A REMARK"
+30 PRINT A$
+40 PRINT LEN(A$); INSTR(A$, ":"); INSTR(5, A$, ":")
+50 B$ = "HE SAID " + CHR$(34) + "GOTO 100" + CHR$(34) + " AND LEFT"
+60 PRINT B$
+70 PRINT LEFT$(B$, 7); "|"; RIGHT$(B$, 4); "|"; MID$(B$, 9, 10)
+80 C$ = "  SPACES   INSIDE  " : PRINT "["; C$; "]"
+90 PRINT "IT'S A 'QUOTE' TEST" ; ' and a real remark
+100 D$ = "DATA 1,2,3" : PRINT D$ ; LEN(D$)
+110 E$ = STRING$(5, "*") + SPACE$(3) + STR$(42) + "|" : PRINT E$
+120 PRINT VAL("123ABC") + VAL(" 7 "); ASC("A"); CHR$(66)
+130 F$ = "THEN ELSE GOSUB RETURN IF" : PRINT F$
+140 MID$(F$, 1, 4) = "WHEN" : PRINT F$
+150 G$ = "" : FOR I = 1 TO LEN(A$) : IF MID$(A$, I, 1) = ":" THEN G$ = G$ + "#" ELSE G$ = G$ + MID$(A$, I, 1)
+160 NEXT I : PRINT G$
+170 PRINT "REM";"REM" : REM SECOND REMARK
+180 PRINT "A" + "B" , "C" ; "D"
+190 H$ = "UNCLOSED   LITERAL
+200 PRINT "[" ; H$ ; "]"
+210 PRINT HEX$(255); OCT$(8); " "; STR$(-3.5)
+220 PRINT "'" ; "REM" ; ":" ; CHR$(34) ; "DATA"
+230 IF INSTR(A$, "REM") > 0 THEN PRINT "FOUND REM AT"; INSTR(A$, "REM")
+240 PRINT "DONE: " + LEFT$("ELSEWHERE", 4)
