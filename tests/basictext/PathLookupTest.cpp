@@ -27,6 +27,9 @@ class PathLookup : public ::testing::Test {
     writeFile(dir_ / "exact.bas", "");
     writeFile(dir_ / "EXACT.BAS", "");
     writeFile(dir_ / "caf\xc3\xa9.bas", "");
+    // Many variants, so that directory order alone rarely gives the first.
+    for (const char* name : {"mAny.bas", "MANY.bas", "many.BAS", "Many.Bas", "maNY.bAs", "MaNy.bas", "manY.BaS"})
+      writeFile(dir_ / name, "");
     saved_ = fs::current_path();
     fs::current_path(dir_.path());
   }
@@ -49,6 +52,7 @@ TEST_F(PathLookup, ResolvesEachComponentIgnoringAsciiCase) {
       {"exact.bas", "exact.bas"},
       {"Exact.Bas", "EXACT.BAS"},  // else the first in byte order
       {"OUT.BAS", "OUT.bas"},
+      {"MANY.BAS", "MANY.bas"},
       {"out.bas", "out.bas"},
       {"NEW.BAS", "NEW.BAS"},      // nothing matches: kept as typed
       {"EXAMPLES/NEW/X.BAS", "examples/NEW/X.BAS"},

@@ -75,6 +75,21 @@ TEST(TextFileOutput, ReplacingKeepsTheOnDiskNameAndMode) {
   EXPECT_EQ(listDir(dir / "work"), Names{"out.bas"});
   EXPECT_EQ(readFile(dir / "work" / "out.bas"), "10 NEW\r\n");
   EXPECT_EQ(modeOf(dir / "work" / "out.bas"), 0640u);
+  // A new name in a looked-up directory is created there as typed.
+  writeProgram(dir / "WORK" / "NEW.BAS", {"10 END"});
+  EXPECT_EQ(listDir(dir / "work"), (Names{"NEW.BAS", "out.bas"}));
+}
+
+TEST(TextFileOutput, ReplacingKeepsTheOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  TempDir dir;
+  writeFile(dir / "out.bas", "old\r\n");
+  ASSERT_EQ(chown((dir / "out.bas").c_str(), 65534, 65534), 0);
+  writeProgram(dir / "OUT.BAS", {"10 NEW"});
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "out.bas").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
 }
 
 TEST(TextFileOutput, LargeOutputIsWrittenExactly) {
