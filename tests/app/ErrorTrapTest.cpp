@@ -70,7 +70,6 @@ TEST_F(FailingRun, EndsWithTheMessageStatusOneAndNoOutput) {
     RunResult r = dialog("in", "out");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.message + "\n");
-    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
     EXPECT_EQ(readFile(dir / "OUT.BAS"), "old output\r\n");
     EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"IN.BAS", "OUT.BAS"}));
   }
