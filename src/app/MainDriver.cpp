@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "app/Passes.h"
 #include "basictext/BasicText.h"
@@ -10,9 +11,8 @@
 namespace gronch {
 
 Text normaliseName(std::string_view typed) {
-  Text name = upperAscii(typed);
-  if (instr(name, ".") == 0) name += ".BAS";
-  return name;
+  const Text name = upperAscii(typed);
+  return instr(name, ".") == 0 ? concat(name, ".BAS") : name;
 }
 
 int MainDriver::run() {
@@ -78,8 +78,8 @@ void MainDriver::askNamesAndAnswers() {
   };
   for (const auto& [answer, question] : questions) {
     screen_.newLine();
-    *answer = screen_.inputLine(question);
-    if (answer->empty()) *answer = "N";
+    Text typed = screen_.inputLine(question);
+    *answer = typed.empty() ? Text("N") : std::move(typed);
   }
 }
 
