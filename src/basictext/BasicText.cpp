@@ -190,9 +190,10 @@ Number basicVal(std::string_view t) {
   return negative ? -value : value;
 }
 
+// Called for every scanned character: the usual texts fit std::string's
+// own small buffer, so nothing is allocated.
 Text numberText(Number x) {
   Text out;
-  out.reserve(16);
   out.push_back(x < 0 ? '-' : ' ');
   double a = std::fabs(x);
   if (!std::isfinite(a)) {

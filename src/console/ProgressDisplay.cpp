@@ -25,25 +25,6 @@ constexpr std::string_view lineBlanks{blankCells.data(), blankCells.size()};
 // The line under scan starts at cell 160, row 3 column 1.
 constexpr int lineFirstCell = 2 * screenColumns;
 
-// writeNumber for a count of the hot paths, without building a string: a
-// non-negative integer shows as numberText shows it, a blank, the digits and
-// one trailing blank.
-void writeCount(Screen& screen, long n) {
-  if (n < 0) {
-    screen.writeNumber(static_cast<Number>(n));
-    return;
-  }
-  char text[24];
-  char* end = text + sizeof text;
-  char* p = end;
-  *--p = ' ';
-  do {
-    *--p = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  *--p = ' ';
-  screen.write(std::string_view(p, static_cast<std::size_t>(end - p)));
-}
 
 }  // namespace
 
@@ -63,7 +44,7 @@ void ProgressDisplay::showPass1Frame(std::string_view inputName) {
 void ProgressDisplay::showLinesRead(long count) {
   screen_.moveTo(4, 23);
   screen_.setColour(brightWhite, black);
-  writeCount(screen_, count);
+  screen_.writeNumber(static_cast<Number>(count));
   screen_.setColour(white, black);
 }
 
@@ -159,7 +140,7 @@ void ProgressDisplay::showScanned(std::string_view line, int position) {
     screen_.write(line.substr(static_cast<std::size_t>(position - 1), 1));
   ++cellIndex_;
   screen_.moveTo(8, 19);
-  writeCount(screen_, position);
+  screen_.writeNumber(position);
   screen_.newLine();
   screen_.setColour(white, black);
 }
