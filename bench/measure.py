@@ -57,6 +57,21 @@ class Run:
         self.total_seconds = seconds if total_seconds is None else total_seconds
 
 
+# Peak memory is read by GNU time, which runs gronch as its own child: a
+# process's peak includes what it held before its exec, so gronch started
+# straight from this script would be charged with the script's memory.
+TIME = "/usr/bin/time"
+
+
+def timed(command, rss_file):
+    return [TIME, "-f", "%M", "-o", rss_file] + command
+
+
+def read_rss(rss_file):
+    with open(rss_file) as f:
+        return int(f.read().split()[-1])
+
+
 def wait_child(pid):
     """Waits for pid; its exit status and peak resident memory in KiB."""
     while True:
@@ -79,10 +94,12 @@ def run_headless(gronch, workdir, name):
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as inp:
         inp.write(stdin)
         inp.seek(0)
+        rss_file = os.path.join(workdir, "rss")
         start = time.perf_counter()
-        proc = subprocess.Popen([gronch], cwd=workdir, stdin=inp, stdout=out,
+        proc = subprocess.Popen(timed([gronch], rss_file), cwd=workdir, stdin=inp, stdout=out,
                                 stderr=subprocess.DEVNULL)
-        status, rss = wait_child(proc.pid)
+        status, _ = wait_child(proc.pid)
+        rss = read_rss(rss_file)
         seconds = time.perf_counter() - start
         proc.returncode = status
         out.seek(0)
@@ -94,6 +111,8 @@ def run_headless(gronch, workdir, name):
 
 def run_awk(program):
     """(b): the bare two-pass text pass, as the shell would run it."""
+    # Started directly, without GNU time around it: its memory is not
+    # reported, and the bare pass is timed as the shell would run it.
     start = time.perf_counter()
     with open(os.devnull, "wb") as null:
         proc = subprocess.Popen(["awk", "{print}", program, program], stdout=null)
@@ -114,6 +133,7 @@ def run_live(gronch, workdir, name, rows=25, columns=80, timeout=120.0):
     for f in os.listdir(workdir):
         if f.upper().startswith("OUT."):
             os.unlink(os.path.join(workdir, f))
+    rss_file = os.path.join(workdir, "rss")
     start = time.perf_counter()
     pid, fd = os.forkpty()
     if pid == 0:
@@ -122,7 +142,7 @@ def run_live(gronch, workdir, name, rows=25, columns=80, timeout=120.0):
             os.chdir(workdir)
             env = dict(os.environ, TERM="xterm-256color", LINES=str(rows),
                        COLUMNS=str(columns))
-            os.execve(gronch, [gronch], env)
+            os.execve(TIME, timed([gronch], rss_file), env)
         finally:
             os._exit(127)
     # The size is set from the parent too, before the child can look at it.
@@ -170,8 +190,9 @@ def run_live(gronch, workdir, name, rows=25, columns=80, timeout=120.0):
             if not chunk:
                 break
             received += chunk
-    status, rss = wait_child(pid)
+    status, _ = wait_child(pid)
     total = time.perf_counter() - start
+    rss = read_rss(rss_file)
     os.close(fd)
     if done_at is None or status != 0:
         tail = bytes(received[-2000:]).decode("utf-8", "replace")
@@ -216,10 +237,12 @@ def main():
         big_bytes = os.path.getsize(big)
 
         runs = {"a": [], "b": [], "c": [], "d": []}
+        out_bytes = 0
         screen = ""
         for rep in range(args.reps):
             r, screen = run_headless(gronch, workdir, "big")
             runs["a"].append(r)
+            out_bytes = os.path.getsize(os.path.join(workdir, "OUT.BAS"))
             runs["b"].append(run_awk(big))
             runs["c"].append(run_live(gronch, workdir, "big"))
             runs["d"].append(run_headless(gronch, workdir, "half")[0])
@@ -227,8 +250,6 @@ def main():
                   % (rep + 1, args.reps, runs["a"][-1].seconds, runs["b"][-1].seconds,
                      runs["c"][-1].seconds, runs["c"][-1].terminal_bytes,
                      runs["d"][-1].seconds), flush=True)
-        out_bytes = os.path.getsize(os.path.join(workdir, "OUT.BAS")) \
-            if os.path.exists(os.path.join(workdir, "OUT.BAS")) else 0
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
 
@@ -261,9 +282,9 @@ def main():
           % (term_bytes, MAX_TERMINAL_BYTES, verdict(term_bytes <= MAX_TERMINAL_BYTES)))
     print("| peak memory, full (a, c) | %.1f MB | at most 24 MB | %s |"
           % (max(rss["a"], rss["c"]) / 1024, verdict(gronch_rss <= MAX_RSS_KB)))
-    print("| peak memory, half (d) | %.1f MB | same as full | %s |"
-          % (rss["d"] / 1024,
-             verdict(max(rss["a"], rss["c"]) - rss["d"] <= 1024)))
+    growth = max(rss["a"], rss["c"]) - rss["d"]
+    print("| peak memory, half (d) | %.1f MB (full - half: %.1f MB) | about the same | %s |"
+          % (rss["d"] / 1024, growth / 1024, verdict(growth <= 1024)))
     print()
     print("Final screen of the last headless run:")
     print(screen.rstrip())

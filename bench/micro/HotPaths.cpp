@@ -179,26 +179,21 @@ void BM_accept(benchmark::State& state) {
 }
 BENCHMARK(BM_accept);
 
-// ProgressDisplay::showScanned, one character of a 255-byte line per
-// iteration; the header is redrawn (untimed) when the line is done.
+// ProgressDisplay::showScanned for every character of a 255-byte line; one
+// iteration is one line, its header included (drawn as pass 2 draws it), and
+// the rate is given per character.
 void BM_showScanned(benchmark::State& state) {
   const Text line = "100 " + Text(251, 'X');
   Screen screen;
   ProgressDisplay display(screen);
   RunCounters counters;
-  auto header = [&] { display.showLineHeader(line, 100, 4, "BIG.BAS", "OUT.BAS", counters); };
-  header();
-  int p = 5;
+  const int last = static_cast<int>(line.size());
   for (auto _ : state) {
-    display.showScanned(line, p);
-    if (++p > static_cast<int>(line.size())) {
-      state.PauseTiming();
-      p = 5;
-      header();
-      state.ResumeTiming();
-    }
+    display.showLineHeader(line, 100, 4, "BIG.BAS", "OUT.BAS", counters);
+    for (int p = 5; p <= last; ++p) display.showScanned(line, p);
   }
-  state.SetItemsProcessed(state.iterations());
+  state.SetItemsProcessed(state.iterations() * (last - 4));
+  benchmark::DoNotOptimize(screen.model());
 }
 BENCHMARK(BM_showScanned);
 
