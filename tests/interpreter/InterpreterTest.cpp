@@ -1,0 +1,167 @@
+// Crunched programs do what the originals do, in a real classic PC BASIC
+// interpreter: each test program is crunched under every combination of the
+// four answers, and the original and every distinct crunched text are run in
+// PC-BASIC on the same keyboard answers; what they print must be the same,
+// apart from the line numbers that interpreter messages name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <thread>
+
+#include "Crunching.h"
+#include "PcBasic.h"
+#include "RunGronch.h"
+
+namespace gronch::testing {
+namespace {
+
+// Interpreters started at once by one test; ctest runs tests side by side too.
+int parallelRuns() {
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
+}
+
+std::string keyboard(const std::vector<std::string>& answers) {
+  std::string s;
+  for (const auto& a : answers) s += a + "\r";  // Enter is CR; a bare LF is not
+  return s;
+}
+
+// Printed output without the CRs of its line ends and the 0xFF byte that
+// follows an interpreter message, for comparing with texts written here.
+std::string plain(const std::string& printed) {
+  std::string s = maskMessageLines(printed);
+  std::erase(s, '\r');
+  std::erase(s, '\xff');
+  return s;
+}
+
+class InInterpreter : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(InInterpreter, CrunchedFormsPrintWhatTheOriginalPrints) {
+  const auto pcbasic = findPcBasic();
+  if (!pcbasic) GTEST_SKIP() << "pcbasic is not installed (Debian package python3-pcbasic)";
+  const TestProgram program = loadTestProgram(GetParam());
+  TempDir dir;
+
+  // Many combinations give the same text: each distinct text is run once.
+  std::map<std::string, std::vector<std::string>> distinct;  // file bytes -> labels
+  for (const Answers& a : everyCombination())
+    distinct[programFile(crunchWithGronch(dir.path(), program.lines, a, program.protect))]
+        .push_back(a.label());
+
+  std::vector<BasicRun> runs{{programFile(program.lines), keyboard(program.keyboard)}};
+  for (const auto& [text, labels] : distinct) runs.push_back({text, keyboard(program.keyboard)});
+  const auto results = runInPcBasic(*pcbasic, dir / "basic", runs, parallelRuns());
+
+  const BasicOutput& original = results[0];
+  ASSERT_FALSE(original.timedOut);
+  ASSERT_FALSE(original.printed.empty()) << "the original printed nothing";
+  ASSERT_EQ(original.printed.find("Syntax error"), std::string::npos) << original.printed;
+
+  size_t i = 1;
+  for (const auto& [text, labels] : distinct) {
+    std::string which;
+    for (const auto& l : labels) which += l + " ";
+    const BasicOutput& crunched = results[i++];
+    EXPECT_FALSE(crunched.timedOut) << which;
+    EXPECT_EQ(maskMessageLines(crunched.printed), maskMessageLines(original.printed))
+        << "answers " << which << "\ncrunched program:\n" << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, InInterpreter, ::testing::ValuesIn(testProgramNames()),
+                         [](const auto& param) { return param.param; });
+
+// Rules of gronch that do change what a program does. Each case shows the
+// original's output and the crunched program's, both as PC-BASIC prints them.
+struct Difference {
+  std::string name;
+  std::vector<Text> lines;
+  Answers answers;
+  std::vector<LineNumber> protect;
+  std::string original;  // printed by the original
+  std::string crunched;  // printed by the crunched program
+};
+
+// Protected numbers of lines that do not exist, ahead of the line that matters.
+std::vector<LineNumber> manyMissingThen(LineNumber real) {
+  std::vector<LineNumber> v;
+  for (int n = 1; n < 30; ++n)
+    if (n % 10 != 0) v.push_back(n);
+  v.push_back(real);
+  return v;
+}
+
+const std::vector<Text> erlProgram{
+    "10 ON ERROR GOTO 100",
+    "20 X = 1",
+    "30 Y = X / 0",
+    "40 PRINT \"DONE\"",
+    "50 END",
+    "100 IF ERL = 30 THEN PRINT \"DIVISION FAILED\" ELSE PRINT \"OTHER ERROR\"",
+    "110 RESUME NEXT",
+};
+
+const std::vector<Difference> differences{
+    // A line that only an ERL comparison names is no jump target: it is joined
+    // and the error is reported in the line it was joined onto.
+    {"ErlComparisonIsNoReference", erlProgram, {false, false, true, false}, {},
+     "DIVISION FAILED\nDONE\n", "OTHER ERROR\nDONE\n"},
+    // Protecting that line keeps it, also behind many protected numbers of
+    // lines that do not exist.
+    {"ProtectedErlLineKeepsItsNumber", erlProgram, {true, true, true, true}, manyMissingThen(30),
+     "DIVISION FAILED\nDONE\n", "DIVISION FAILED\nDONE\n"},
+    // RETURN may name a line; RETURN is not one of the keywords pass 1 looks at.
+    {"ReturnToALineNumber",
+     {"10 GOSUB 100", "20 PRINT \"NOT HERE\"", "30 END", "40 PRINT \"RETURNED TO 40\"", "50 END",
+      "100 PRINT \"IN SUB\"", "110 RETURN 40"},
+     {false, false, true, false}, {}, "IN SUB\nRETURNED TO 40\n",
+     "IN SUB\nUndefined line number in #\n"},
+    // The interpreter takes REMAINDER for a name; gronch takes a REM after a
+    // blank for a remark and deletes the statement.
+    {"NameBeginningWithRem", {"10 N = 17", "20 REMAINDER = N MOD 5 : PRINT \"REMAINDER\"; REMAINDER"},
+     {false, true, false, false}, {}, "REMAINDER 2 \n", ""},
+    // With no blank after its number, a REM is part of the line-number prefix
+    // and is not seen; the next line is joined into the remark.
+    {"RemarkWithoutBlankAfterNumber",
+     {"10 PRINT \"START\"", "20REM NO BLANK AFTER THE NUMBER", "30 PRINT \"END\""},
+     {false, false, true, false}, {}, "START\nEND\n", "START\n"},
+    // Likewise DATA in the prefix is not seen, and the quote mark in the item
+    // is taken for a remark.
+    {"DataWithoutBlankAfterNumber", {"10 READ A$ : PRINT A$", "20DATA IT'S"},
+     {false, true, false, false}, {}, "IT'S\n", "IT\n"},
+    // A blank before "." goes, so a keyword runs into a number written
+    // without its leading 0: STEP.5 is read as a name.
+    {"KeywordBeforeAPointNumber", {"10 FOR T = 0 TO 1 STEP .5 : PRINT T; : NEXT"},
+     {true, false, false, false}, {}, " 0  .5  1 ", "Syntax error in #\n"},
+    // The interpreter accepts GO TO with a blank; pass 1 looks for GOTO.
+    {"GoToWithABlank", {"10 GO TO 30", "20 PRINT \"SKIPPED\"", "30 PRINT \"TARGET\""},
+     {false, false, true, false}, {}, "TARGET\n", "Undefined line number in #\n"},
+};
+
+TEST(RulesThatChangeWhatAProgramDoes, AsPcBasicShows) {
+  const auto pcbasic = findPcBasic();
+  if (!pcbasic) GTEST_SKIP() << "pcbasic is not installed (Debian package python3-pcbasic)";
+  TempDir dir;
+  std::vector<BasicRun> runs;
+  std::vector<std::string> crunchedTexts;
+  for (size_t i = 0; i < differences.size(); ++i) {
+    const Difference& d = differences[i];
+    const auto work = dir / ("case" + std::to_string(i));
+    std::filesystem::create_directories(work);
+    crunchedTexts.push_back(programFile(crunchWithGronch(work, d.lines, d.answers, d.protect)));
+    runs.push_back({programFile(d.lines), ""});
+    runs.push_back({crunchedTexts.back(), ""});
+  }
+  const auto results = runInPcBasic(*pcbasic, dir / "basic", runs, parallelRuns());
+  for (size_t i = 0; i < differences.size(); ++i) {
+    const Difference& d = differences[i];
+    EXPECT_EQ(plain(results[2 * i].printed), d.original) << d.name;
+    EXPECT_EQ(plain(results[2 * i + 1].printed), d.crunched)
+        << d.name << ", crunched program:\n" << crunchedTexts[i];
+  }
+}
+
+}  // namespace
+}  // namespace gronch::testing

@@ -1,0 +1,64 @@
+// Every crunch of every test program, under each combination of the four
+// answers, keeps what gronch promises: jump targets stay line starts, no line
+// grows past 255 bytes, the program does not grow, protected lines are copied
+// as read. Runs the real binary; needs no interpreter.
+#include <gtest/gtest.h>
+
+#include "CrunchInvariants.h"
+#include "Crunching.h"
+#include "RunGronch.h"
+
+namespace gronch::testing {
+namespace {
+
+std::string joined(const std::vector<std::string>& faults) {
+  std::string s;
+  for (const auto& f : faults) s += "\n  " + f;
+  return s;
+}
+
+TEST(TestPrograms, AreThereAndUseTheLongestLines) {
+  EXPECT_GE(testProgramNames().size(), 12u);
+  int longest = 0;
+  for (const Text& l : loadTestProgram("maxlen").lines)
+    if (l.size() == static_cast<size_t>(maxLineLength)) ++longest;
+  EXPECT_GE(longest, 5) << "maxlen.bas must hold lines of exactly 255 bytes";
+}
+
+// The checker is what the fuzz target and these tests rely on: it must see
+// each kind of fault.
+TEST(CrunchViolations, SeeEachKindOfFault) {
+  const std::vector<Text> in{"10 GOTO 30", "20 X = 1", "30 PRINT X"};
+  EXPECT_TRUE(checks::crunchViolations(in, {"10 GOTO 30:X=1", "30 PRINT X", ""}, {}).empty());
+  EXPECT_EQ(checks::crunchViolations(in, {"10 GOTO 30:X=1:PRINT X", ""}, {}).size(), 1u);
+  EXPECT_EQ(checks::crunchViolations(in, {"10 GOTO 30", "20 " + Text(260, 'X'), "30 PRINT X"}, {})
+                .size(),
+            2u);  // too long, and longer than the input
+  EXPECT_EQ(checks::crunchViolations(in, {"10 GOTO 30", "20 X=1", "30 PRINT X", ""}, {20}).size(),
+            1u);
+  // Out of order, a lost target is the cursor's business, not a fault.
+  EXPECT_TRUE(checks::crunchViolations({"30 PRINT", "10 GOTO 30"}, {"30 PRINT:GOTO 30"}, {}).empty());
+  // Comma lists stop at a colon; THEN 0 starts no list.
+  EXPECT_EQ(checks::referencedNumbers({"10 ON X GOSUB 600,700:Y=F(1,2)", "20 IF A THEN PRINT B,7",
+                                       "30 RESTORE 90"}),
+            (std::vector<LineNumber>{90, 600, 700}));
+}
+
+class EveryCrunch : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryCrunch, KeepsJumpTargetsLengthsAndProtectedLines) {
+  const TestProgram program = loadTestProgram(GetParam());
+  TempDir dir;
+  for (const Answers& a : everyCombination()) {
+    const std::vector<Text> out = crunchWithGronch(dir.path(), program.lines, a, program.protect);
+    const auto faults = checks::crunchViolations(
+        program.lines, out, a.protect ? acceptedProtectList(program.protect) : std::vector<LineNumber>{});
+    EXPECT_TRUE(faults.empty()) << a.label() << ":" << joined(faults);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, EveryCrunch, ::testing::ValuesIn(testProgramNames()),
+                         [](const auto& param) { return param.param; });
+
+}  // namespace
+}  // namespace gronch::testing

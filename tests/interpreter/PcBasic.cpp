@@ -1,0 +1,146 @@
+#include "PcBasic.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <stdexcept>
+#include <thread>
+
+#include "RunGronch.h"
+
+extern char** environ;
+
+namespace gronch::testing {
+
+namespace {
+
+struct Running {
+  pid_t pid = -1;
+  size_t index = 0;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+std::filesystem::path runDir(const std::filesystem::path& work, size_t i) {
+  return work / ("run" + std::to_string(i));
+}
+
+// Starts one interpreter with its program written to P.BAS in its directory;
+// standard output and standard error go to files there.
+pid_t start(const std::filesystem::path& pcbasic, const std::filesystem::path& dir,
+            const BasicRun& run) {
+  std::filesystem::create_directories(dir);
+  writeFile(dir / "P.BAS", run.program);
+
+  int in[2];
+  if (pipe(in) != 0) throw std::runtime_error("pipe");
+  const std::string outPath = (dir / "stdout").string(), errPath = (dir / "stderr").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_addclose(&actions, in[0]);
+  posix_spawn_file_actions_addclose(&actions, in[1]);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+
+  // The caller's environment, with HOME and TMPDIR moved into the directory.
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string_view v(*e);
+    if (!v.starts_with("HOME=") && !v.starts_with("TMPDIR=") && !v.starts_with("XDG_"))
+      env.emplace_back(v);
+  }
+  env.push_back("HOME=" + dir.string());
+  env.push_back("TMPDIR=" + dir.string());
+  std::vector<char*> envp;
+  for (auto& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  std::string exe = pcbasic.string();
+  std::vector<std::string> args{exe, "-n", "P.BAS", "--quit=True"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  if (rc != 0) {
+    close(in[1]);
+    throw std::runtime_error("cannot start " + exe);
+  }
+  // The answers are short: they fit in the pipe at once.
+  signal(SIGPIPE, SIG_IGN);
+  for (size_t done = 0; done < run.keyboard.size();) {
+    const ssize_t n = write(in[1], run.keyboard.data() + done, run.keyboard.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(in[1]);
+  return pid;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> findPcBasic() {
+  const char* path = getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t from = 0;
+  while (from <= dirs.size()) {
+    size_t to = dirs.find(':', from);
+    if (to == std::string::npos) to = dirs.size();
+    std::filesystem::path candidate = std::filesystem::path(dirs.substr(from, to - from)) / "pcbasic";
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    from = to + 1;
+  }
+  return std::nullopt;
+}
+
+std::vector<BasicOutput> runInPcBasic(const std::filesystem::path& pcbasic,
+                                      const std::filesystem::path& work,
+                                      const std::vector<BasicRun>& runs, int parallel,
+                                      double timeoutSeconds) {
+  std::vector<BasicOutput> results(runs.size());
+  std::vector<Running> running;
+  size_t next = 0;
+  const auto timeout = std::chrono::milliseconds(static_cast<long>(timeoutSeconds * 1000));
+  while (next < runs.size() || !running.empty()) {
+    while (next < runs.size() && static_cast<int>(running.size()) < parallel) {
+      running.push_back({start(pcbasic, runDir(work, next), runs[next]), next,
+                         std::chrono::steady_clock::now() + timeout});
+      ++next;
+    }
+    for (auto it = running.begin(); it != running.end();) {
+      int status = 0;
+      const pid_t done = waitpid(it->pid, &status, WNOHANG);
+      if (done == 0 && std::chrono::steady_clock::now() > it->deadline) {
+        kill(it->pid, SIGKILL);
+        waitpid(it->pid, &status, 0);
+        results[it->index].timedOut = true;
+      } else if (done == 0) {
+        ++it;
+        continue;
+      }
+      BasicOutput& r = results[it->index];
+      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      r.printed = readFile(runDir(work, it->index) / "stdout");
+      it = running.erase(it);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return results;
+}
+
+std::string maskMessageLines(const std::string& printed) {
+  static const std::regex inLine("([a-z]) in [0-9]+");
+  return std::regex_replace(printed, inLine, "$1 in #");
+}
+
+}  // namespace gronch::testing

@@ -1,0 +1,40 @@
+// Runs programs in PC-BASIC, a classic PC BASIC interpreter, headless: the
+// program file loaded and run with `pcbasic -n FILE --quit=True`, keyboard
+// answers on standard input as a pipe, the printed output captured. Several
+// runs go at once, each in a directory of its own that also serves as HOME,
+// because the interpreter writes its settings and session files there.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gronch::testing {
+
+struct BasicRun {
+  std::string program;   // the program file's bytes, lines ended by CR LF
+  std::string keyboard;  // answers, one per line, each ended by a CR
+};
+
+struct BasicOutput {
+  std::string printed;  // what the program printed, as written to standard output
+  bool timedOut = false;
+  int status = -1;
+};
+
+// The interpreter's path, when it is installed.
+std::optional<std::filesystem::path> findPcBasic();
+
+// Runs every program in a directory of its own under `work`, at most
+// `parallel` at a time. Results are in the order of `runs`.
+std::vector<BasicOutput> runInPcBasic(const std::filesystem::path& pcbasic,
+                                      const std::filesystem::path& work,
+                                      const std::vector<BasicRun>& runs, int parallel,
+                                      double timeoutSeconds = 60);
+
+// The output with the line number of every interpreter message that names
+// one ("Syntax error in 120") replaced by "#": joined lines move it.
+std::string maskMessageLines(const std::string& printed);
+
+}  // namespace gronch::testing
