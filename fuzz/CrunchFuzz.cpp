@@ -1,0 +1,103 @@
+// libFuzzer target: both passes in memory, with the real components, on
+// arbitrary program text, arbitrary answers and an arbitrary protected list,
+// checking after every crunch what a crunch must keep (CrunchInvariants.h).
+//
+// Input layout:
+//   byte 0        answers: bit 0 spaces, 1 remarks, 2 combine, 3 protect;
+//                 bit 4 numbers the lines 10, 20, 30 ... in front of the text
+//   byte 1        how many protected numbers follow (taken modulo 64)
+//   2 bytes each  the protected numbers, little-endian
+//   the rest      the program: lines split at LF, a CR before the LF dropped;
+//                 lines over 255 bytes are left out, as no BASIC holds them
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "CrunchInvariants.h"
+#include "app/Crunch.h"
+#include "refs/ReferenceScanner.h"
+
+namespace {
+
+using gronch::LineNumber;
+using gronch::Text;
+
+struct FuzzCase {
+  gronch::Options options;
+  std::vector<LineNumber> protect;  // as typed, only with the protect answer "Y"
+  std::vector<Text> program;
+};
+
+FuzzCase decode(const uint8_t* data, size_t size) {
+  FuzzCase c;
+  const uint8_t flags = data[0];
+  const auto answer = [&](int bit) { return Text((flags >> bit) & 1 ? "Y" : "N"); };
+  c.options.spaces = answer(0);
+  c.options.remarks = answer(1);
+  c.options.combine = answer(2);
+  c.options.protect = answer(3);
+  const bool numbered = (flags >> 4) & 1;
+
+  size_t pos = 1;
+  const size_t count = size > pos ? data[pos++] % 64 : 0;
+  std::vector<LineNumber> typed;
+  for (size_t i = 0; i < count && pos + 1 < size; ++i, pos += 2)
+    typed.push_back(static_cast<LineNumber>(data[pos] | (data[pos + 1] << 8)));
+  if (c.options.protectLines()) c.protect = typed;
+
+  const std::string text(reinterpret_cast<const char*>(data + pos), size - pos);
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    Text line = text.substr(from, end - from);
+    from = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (numbered) {
+      if (line.empty()) continue;  // an empty line only ends the run with error 5
+      line = std::to_string(10 * (c.program.size() + 1)) + " " + line;
+    }
+    if (line.size() > static_cast<size_t>(gronch::maxLineLength)) continue;
+    c.program.push_back(std::move(line));
+  }
+  return c;
+}
+
+// The numbers the dialog accepts: positive ones up to the first that is not.
+std::vector<LineNumber> accepted(const std::vector<LineNumber>& typed) {
+  std::vector<LineNumber> a;
+  for (LineNumber v : typed) {
+    if (!(v > 0)) break;
+    a.push_back(v);
+  }
+  return a;
+}
+
+[[noreturn]] void fail(const FuzzCase& c, const std::vector<std::string>& faults) {
+  std::fprintf(stderr, "answers %s%s%s%s\n", c.options.spaces.c_str(), c.options.remarks.c_str(),
+               c.options.combine.c_str(), c.options.protect.c_str());
+  for (const auto& f : faults) std::fprintf(stderr, "fault: %s\n", f.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const FuzzCase c = decode(data, size);
+  gronch::CrunchResult result;
+  try {
+    result = gronch::crunchInMemory(c.program, c.options, c.protect);
+  } catch (const gronch::BasicError& e) {
+    // An empty line fails the character check of pass 1; nothing else may fail.
+    if (e.code() != gronch::errors::illegalFunctionCall) fail(c, {e.what()});
+    return 0;
+  } catch (const gronch::NotAsciiProgram&) {
+    return 0;  // a first character above ":" ends the program with its message
+  }
+  const auto faults = gronch::checks::crunchViolations(c.program, result.lines, accepted(c.protect));
+  if (!faults.empty()) fail(c, faults);
+  return 0;
+}

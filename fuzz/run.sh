@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the fuzz target with clang, the address and undefined-behaviour
+# sanitizers and coverage instrumentation, replays the inputs that once failed
+# (fuzz/regressions), then fuzzes for a bounded time.
+# Usage: fuzz/run.sh [SECONDS]   default 60; halved on a machine with one core.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=${GRONCH_FUZZ_BUILD:-$root/build-fuzz}
+seconds=${1:-60}
+cores=$(nproc)
+[ "$cores" -lt 2 ] && seconds=$(( (seconds + 1) / 2 ))
+jobs=$(( cores > 6 ? 6 : cores ))
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+  -DGRONCH_SANITIZE=ON -DGRONCH_FUZZ=ON -DGRONCH_TESTS=OFF >/dev/null
+cmake --build "$build" --target gronch_fuzz -j "$jobs"
+fuzzer=$build/fuzz/gronch_fuzz
+
+# Seeds: every example and test program, under a few sets of answers. The
+# first byte holds the answers, the second the count of protected numbers.
+seeds=$build/fuzz-seeds
+corpus=$build/fuzz-corpus
+mkdir -p "$seeds" "$corpus"
+for f in "$root"/examples/*.bas "$root"/tests/interpreter/programs/*.bas; do
+  [ -f "$f" ] || continue
+  name=$(basename "$f" .bas)
+  for answers in 01 02 04 07 0f; do
+    { printf "\\x$answers\\x02\\x14\\x00\\x3c\\x00"; cat "$f"; } > "$seeds/$name-$answers"
+  done
+done
+
+if compgen -G "$here/regressions/*" >/dev/null; then
+  echo "replaying fuzz/regressions"
+  "$fuzzer" "$here"/regressions/*
+fi
+
+echo "fuzzing for $seconds s"
+"$fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+  -dict="$here/gronch.dict" -print_final_stats=1 "$corpus" "$seeds"
