@@ -46,7 +46,7 @@ constexpr Utf8 encode(char32_t c) {
           3};
 }
 
-constexpr std::array<Utf8, 256> makeTable() {
+std::array<Utf8, 256> makeTable() {
   std::array<Utf8, 256> table{};
   for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = encode(cp437CodePoint(static_cast<std::uint8_t>(b)));
   return table;
