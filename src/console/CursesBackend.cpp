@@ -92,7 +92,7 @@ class CursesBackend final : public ScreenBackend {
   // One key from the input pad: "" when none came within timeoutMs.
   std::string readKey(int timeoutMs);
   void leaveCurses();
-  void printLastScreen() const;
+  std::string lastScreenText() const;
   int lastNonEmptyRow() const;
 
   SCREEN* screen_ = nullptr;
@@ -336,29 +336,25 @@ void CursesBackend::tone(int hertz, int ticks) {
 void CursesBackend::finish(const ScreenModel& model) {
   if (left_) return;
   present(model);
+  // Everything that needs terminfo is worked out before curses is freed.
+  std::string after;
   if (alternateScreen_) {
-    leaveCurses();
-    printLastScreen();
-    return;
-  }
-  // Without an alternate screen the last screen is still on the terminal:
-  // the shell prompt goes on the line below its last non-empty row.
-  const int shownRows = drawnLayout_ == Layout::Window24 ? screenRows - 1 : screenRows;
-  int below = lastNonEmptyRow() - drawnTop_;
-  if (below > shownRows) below = shownRows;
-  const int lines = LINES;
-  const char* cup = capability("cup");
-  leaveCurses();
-  std::string out;
-  if (cup != nullptr && drawnLayout_ != Layout::TooSmall) {
-    if (below < lines) {
-      out += tiparm(cup, below, 0);
+    after = lastScreenText();
+  } else if (const char* cup = capability("cup"); cup != nullptr && drawnLayout_ != Layout::TooSmall) {
+    // Without an alternate screen the last screen is still on the terminal:
+    // the shell prompt goes on the line below its last non-empty row.
+    const int shownRows = drawnLayout_ == Layout::Window24 ? screenRows - 1 : screenRows;
+    int below = lastNonEmptyRow() - drawnTop_;
+    if (below > shownRows) below = shownRows;
+    if (below < LINES) {
+      after = tiparm(cup, below, 0);
     } else {
-      out += tiparm(cup, lines - 1, 0);
-      out += "\r\n";
+      after = tiparm(cup, LINES - 1, 0);
+      after += "\r\n";
     }
   }
-  writeAll(out);
+  leaveCurses();
+  writeAll(after);
 }
 
 void CursesBackend::leaveCurses() {
@@ -378,8 +374,8 @@ void CursesBackend::leaveCurses() {
 // The last screen, printed as text in its colours after curses has left, so
 // that it stays in the terminal above the shell prompt. Rows lose their
 // trailing blanks; trailing empty rows are dropped.
-void CursesBackend::printLastScreen() const {
-  if (!haveModel_) return;
+std::string CursesBackend::lastScreenText() const {
+  if (!haveModel_) return {};
   const char* setForeground = colours_ > 0 ? capability("setaf") : nullptr;
   const char* setBackground = colours_ > 0 ? capability("setab") : nullptr;
   const char* bold = capability("bold");
@@ -413,7 +409,7 @@ void CursesBackend::printLastScreen() const {
     if (plain) out += plain;
     out += "\r\n";
   }
-  writeAll(out);
+  return out;
 }
 
 int CursesBackend::lastNonEmptyRow() const {

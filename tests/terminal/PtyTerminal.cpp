@@ -1,0 +1,254 @@
+#include "PtyTerminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace gronch::testing {
+namespace {
+
+int onTermProp(VTermProp prop, VTermValue* value, void* user) {
+  if (prop == VTERM_PROP_TITLE && value->string != nullptr)
+    static_cast<PtyTerminal*>(user)->noteTitle(value->string);
+  return 1;
+}
+
+const VTermScreenCallbacks screenCallbacks = {
+    nullptr, nullptr, nullptr, onTermProp, nullptr, nullptr, nullptr, nullptr,
+};
+
+// Answers the program's terminal queries (if any) through the pty.
+void onOutput(const char* bytes, size_t length, void* user) {
+  const int fd = *static_cast<int*>(user);
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadlineAfter(double seconds) {
+  return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace
+
+PtyTerminal::PtyTerminal(const std::filesystem::path& dir, const TerminalSetup& setup,
+                         const std::string& binary)
+    : rows_(setup.rows), columns_(setup.columns) {
+  vt_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, onOutput, &master_);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_set_callbacks(screen_, &screenCallbacks, this);
+  vterm_screen_reset(screen_, 1);
+
+  // The environment is built before the fork: the child only calls execve.
+  std::vector<std::string> env = {"TERM=" + setup.term, "LC_ALL=" + setup.locale,
+                                  "PATH=/usr/bin:/bin", "HOME=" + dir.string()};
+  for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TMPDIR"})
+    if (const char* v = std::getenv(pass)) env.push_back(std::string(pass) + "=" + v);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = binary;
+  char* argv[] = {program.data(), nullptr};
+  const std::string cwd = dir.string();
+
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(columns_);
+  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    execve(program.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+PtyTerminal::~PtyTerminal() {
+  if (pid_ > 0 && !status_) {
+    kill(pid_, SIGKILL);
+    int st = 0;
+    waitpid(pid_, &st, 0);
+  }
+  if (slave_ >= 0) close(slave_);
+  if (master_ >= 0) close(master_);
+  vterm_free(vt_);
+}
+
+void PtyTerminal::pump(int timeoutMs) {
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) <= 0) return;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) return;
+    vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+    pollfd again{master_, POLLIN, 0};
+    if (poll(&again, 1, 0) <= 0) break;
+  }
+  vterm_screen_flush_damage(screen_);
+}
+
+void PtyTerminal::settle() {
+  for (int quiet = 0; quiet < 2;) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, 25) > 0 && (p.revents & POLLIN)) {
+      pump(0);
+      quiet = 0;
+    } else {
+      ++quiet;
+    }
+  }
+}
+
+void PtyTerminal::type(std::string_view keys) {
+  while (!keys.empty()) {
+    const ssize_t n = ::write(master_, keys.data(), keys.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error("cannot type into the pseudo-terminal");
+    keys.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+bool PtyTerminal::waitFor(const std::function<bool()>& done, double seconds) {
+  const auto deadline = deadlineAfter(seconds);
+  for (;;) {
+    if (done()) {
+      // A frame may arrive in several reads: take in the rest of it, and
+      // only then trust what the screen shows.
+      settle();
+      if (done()) return true;
+    }
+    if (Clock::now() >= deadline) return false;
+    pump(20);
+  }
+}
+
+bool PtyTerminal::waitForText(std::string_view text, double seconds) {
+  return waitFor([&] { return showsText(text); }, seconds);
+}
+
+std::optional<int> PtyTerminal::waitExit(double seconds) {
+  const auto deadline = deadlineAfter(seconds);
+  while (!status_) {
+    int st = 0;
+    const pid_t r = waitpid(pid_, &st, WNOHANG);
+    if (r == pid_) {
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      break;
+    }
+    if (Clock::now() >= deadline) return std::nullopt;
+    pump(20);
+  }
+  // Whatever it wrote before it ended is still in the pty.
+  settle();
+  return status_;
+}
+
+void PtyTerminal::resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH
+}
+
+CellLook PtyTerminal::cell(int row, int column) const {
+  VTermScreenCell c{};
+  CellLook look;
+  if (row < 1 || row > rows_ || column < 1 || column > columns_) return look;
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
+  look.glyph = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
+  if (VTERM_COLOR_IS_DEFAULT_FG(&c.fg))
+    look.foreground = -1;
+  else if (VTERM_COLOR_IS_INDEXED(&c.fg))
+    look.foreground = c.fg.indexed.idx;
+  else
+    look.foreground = -2;  // an RGB colour: never asked for
+  look.bold = c.attrs.bold;
+  look.blink = c.attrs.blink;
+  return look;
+}
+
+std::string PtyTerminal::rowText(int row) const {
+  std::string out;
+  std::size_t kept = 0;
+  for (int c = 1; c <= columns_; ++c) {
+    const char32_t g = cell(row, c).glyph;
+    appendUtf8(out, g);
+    if (g != U' ') kept = out.size();
+  }
+  out.resize(kept);
+  return out;
+}
+
+int PtyTerminal::findRow(std::string_view text) const {
+  for (int r = 1; r <= rows_; ++r)
+    if (rowText(r).find(text) != std::string::npos) return r;
+  return 0;
+}
+
+std::pair<int, int> PtyTerminal::cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return {pos.row + 1, pos.col + 1};
+}
+
+std::string PtyTerminal::dump() const {
+  const auto [row, column] = cursor();
+  std::string out = "screen " + std::to_string(rows_) + "x" + std::to_string(columns_) + ", cursor at " +
+                    std::to_string(row) + "," + std::to_string(column) + "\n";
+  for (int r = 1; r <= rows_; ++r) {
+    std::string number = std::to_string(r);
+    if (number.size() < 2) number = " " + number;
+    out += number + "|" + rowText(r) + "\n";
+  }
+  return out;
+}
+
+termios PtyTerminal::modes() const {
+  termios t{};
+  tcgetattr(slave_ >= 0 ? slave_ : master_, &t);
+  return t;
+}
+
+}  // namespace gronch::testing

@@ -1,0 +1,366 @@
+// The real gronch in a pseudo-terminal with libvterm behind it: what a user
+// sees, cell by cell, and what is left of the terminal afterwards.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "PtyTerminal.h"
+#include "RunGronch.h"
+
+namespace gronch::testing {
+namespace {
+
+constexpr const char* inputPrompt = "Enter the name of the program to be GRONCHED [.BAS]:";
+constexpr const char* outputPrompt = "Enter the name for saving the GRONCHED program [.BAS]:";
+constexpr const char* questions[] = {
+    "Would you like extra spaces deleted? (Y/N)",
+    "Would you like REM statements deleted? (Y/N)",
+    "Would you like to combine lines? (Y/N)",
+    "Would you like to protect any lines? (Y/N)",
+};
+constexpr const char* protectPrompt = "Enter line number to protect (0 to Exit)";
+constexpr const char* completion = "Program Complete. Do you wish to GRONCH another program (Y/N)";
+constexpr const char* sortingNotice = "Sorting Referenced Line Numbers";
+
+// Terminal colour indexes of the PC colours on a 16-colour terminal.
+constexpr int white = 7;
+constexpr int lightRed = 9;
+constexpr int yellow = 11;
+constexpr int brightWhite = 15;
+
+// Waits for a text, failing with the screen when it does not come.
+#define WAIT_FOR_TEXT(terminal, text) \
+  ASSERT_TRUE((terminal).waitForText(text)) << "waiting for \"" << (text) << "\"\n" << (terminal).dump()
+
+// Types each answer once its prompt shows. answers: the four Y/N answers.
+#define ANSWER_DIALOG(terminal, inputKeys, outputKeys, answers)  \
+  do {                                                           \
+    WAIT_FOR_TEXT(terminal, inputPrompt);                        \
+    (terminal).type(inputKeys);                                  \
+    WAIT_FOR_TEXT(terminal, outputPrompt);                       \
+    (terminal).type(outputKeys);                                 \
+    for (int q = 0; q < 4; ++q) {                                \
+      WAIT_FOR_TEXT(terminal, questions[q]);                     \
+      (terminal).type(std::string(1, (answers)[q]) + "\r");      \
+    }                                                            \
+  } while (0)
+
+std::string expectLook(const PtyTerminal& t, int row, int column, int foreground, bool bold, bool blink) {
+  const CellLook c = t.cell(row, column);
+  if (c.foreground == foreground && c.bold == bold && c.blink == blink) return "";
+  return "cell " + std::to_string(row) + "," + std::to_string(column) + ": colour " +
+         std::to_string(c.foreground) + (c.bold ? " bold" : "") + (c.blink ? " blink" : "") + ", expected " +
+         std::to_string(foreground) + (bold ? " bold" : "") + (blink ? " blink" : "") + "\n" + t.dump();
+}
+
+#define EXPECT_LOOK(t, row, column, fg, bold, blink) EXPECT_EQ(expectLook(t, row, column, fg, bold, blink), "")
+
+// A FIFO as the input program: each pass blocks on it until the test writes,
+// which holds a pass open on the screen.
+class FifoInput {
+ public:
+  explicit FifoInput(std::filesystem::path path) : path_(std::move(path)) {
+    if (mkfifo(path_.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+  }
+  ~FifoInput() { close(); }
+  // Waits until gronch opens the FIFO for reading, reading its screen.
+  bool open(PtyTerminal& t) {
+    return t.waitFor([&] {
+      if (fd_ >= 0) return true;
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd_ < 0) return false;
+      fcntl(fd_, F_SETFL, 0);
+      return true;
+    });
+  }
+  void write(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw std::runtime_error("cannot write the FIFO");
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
+
+// Ends pass 1 on the FIFO and waits for the sorting notice: by then pass 1
+// has closed the FIFO, and pass 2 is about to open it again.
+#define END_PASS_ONE(terminal, fifo) \
+  do {                               \
+    (fifo).close();                  \
+    ASSERT_TRUE((terminal).waitFor([&] { return (terminal).rowText(10) == sortingNotice; })) << (terminal).dump(); \
+  } while (0)
+
+const std::string sampleProgram =
+    "10 REM count to three\r\n"
+    "20 FOR I = 1 TO 3\r\n"
+    "30 PRINT I : REM show it\r\n"
+    "40 NEXT I\r\n"
+    "50 IF I < 9 THEN 20\r\n"
+    "60 END\r\n";
+
+struct TermCase {
+  const char* term;
+  bool sixteenColours;
+};
+
+class FinalScreen : public ::testing::TestWithParam<TermCase> {};
+
+// The whole run: the final screen at its cells and in its colours, and the
+// same screen still readable in the terminal after the program has ended.
+TEST_P(FinalScreen, ShowsTotalsInColourAndStaysAfterExit) {
+  const TermCase tc = GetParam();
+  TempDir headlessDir;
+  writeFile(headlessDir / "prog.bas", sampleProgram);
+  const RunResult headless = runGronch(headlessDir.path(), answers({"prog", "out", "Y", "Y", "Y", "N", "N"}));
+  ASSERT_EQ(headless.status, 0) << headless.err;
+
+  TempDir dir;
+  writeFile(dir / "prog.bas", sampleProgram);
+  PtyTerminal t(dir.path(), TerminalSetup{25, 80, tc.term, "C.UTF-8"});
+  // A typo taken back with Backspace and a cursor key in between: neither
+  // reaches the name.
+  ANSWER_DIALOG(t, "prx\x7f\x1bODog\r", "out\r", "YYYN");
+  WAIT_FOR_TEXT(t, completion);
+
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(t.rowText(r), headless.screenRow(r)) << "row " << r << "\n" << t.dump();
+  EXPECT_EQ(t.rowText(1).substr(0, 14), "Scanning line:");
+  EXPECT_EQ(t.rowText(1).substr(37, 8), "PROG.BAS");
+  EXPECT_EQ(t.rowText(10).substr(0, 25), "Number of lines combined:");
+
+  const bool b = !tc.sixteenColours;  // the bright half in bold
+  const int red = tc.sixteenColours ? lightRed : 1;
+  EXPECT_LOOK(t, 1, 1, white, false, false);
+  EXPECT_LOOK(t, 1, 16, red, b, false);                                             // line number
+  EXPECT_LOOK(t, 1, 38, tc.sixteenColours ? brightWhite : white, b, false);         // input name
+  EXPECT_LOOK(t, 3, 1, tc.sixteenColours ? yellow : 3, b, false);                   // the question
+  for (auto [row, column] : {std::pair{8, 20}, {10, 27}, {12, 27}, {14, 35}}) EXPECT_LOOK(t, row, column, red, b, false);
+
+  t.type("n");
+  EXPECT_EQ(t.waitExit(), 0) << t.dump();
+  // The last screen, printed after curses left, with the prompt line below.
+  for (int r = 1; r <= 14; ++r) EXPECT_EQ(t.rowText(r), headless.screenRow(r)) << "row " << r << "\n" << t.dump();
+  EXPECT_LOOK(t, 10, 27, red, b, false);
+  EXPECT_LOOK(t, 3, 1, tc.sixteenColours ? yellow : 3, b, false);
+  EXPECT_EQ(t.rowText(15), "") << t.dump();
+  EXPECT_TRUE(std::filesystem::exists(dir / "OUT.BAS"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, FinalScreen,
+                         ::testing::Values(TermCase{"xterm-256color", true}, TermCase{"xterm", false}),
+                         [](const ::testing::TestParamInfo<TermCase>& p) { return p.param.sixteenColours ? "Colours256" : "Colours8"; });
+
+// Pass 1, the sorting notice and pass 2 held open by a FIFO; a key typed
+// while pass 2 runs answers the completion question.
+TEST(MidRun, ShowsCountsSortingNoticeAndHighlightAndKeepsTypeAhead) {
+  TempDir dir;
+  FifoInput fifo(dir / "prog.bas");
+  PtyTerminal t(dir.path());
+  ANSWER_DIALOG(t, "prog\r", "out\r", "YYNN");
+
+  const std::string line10 = "10 PRINT 1 : REM hi";
+  ASSERT_TRUE(fifo.open(t)) << t.dump();
+  fifo.write(line10 + "\r\n");
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(4) == "Number of lines input: 1"; })) << t.dump();
+  EXPECT_LOOK(t, 4, 24, brightWhite, false, false);
+  EXPECT_EQ(t.rowText(2).rfind("Reading in PROG.BAS", 0), 0u) << t.dump();
+  fifo.write("20 GOTO 10\r\n");
+  // Pass 2 opens the FIFO again and waits there, under the blinking notice.
+  END_PASS_ONE(t, fifo);
+  EXPECT_LOOK(t, 10, 1, brightWhite, false, true);
+  EXPECT_LOOK(t, 10, 31, brightWhite, false, true);
+
+  ASSERT_TRUE(fifo.open(t)) << t.dump();
+  fifo.write(line10 + "\r\n");
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(1).rfind("Scanning line: 10", 0) == 0 && t.rowText(3) == line10; }))
+      << t.dump();
+  EXPECT_LOOK(t, 1, 1, white, false, false);
+  EXPECT_LOOK(t, 1, 16, lightRed, false, false);
+  // The prefix "10 " is not scanned; the statement turns red up to the
+  // remark, and the remark's text stays white.
+  EXPECT_LOOK(t, 3, 1, white, false, false);
+  EXPECT_LOOK(t, 3, 4, lightRed, false, false);
+  EXPECT_LOOK(t, 3, 12, lightRed, false, false);
+  EXPECT_LOOK(t, 3, 19, white, false, false);
+  EXPECT_EQ(t.rowText(8).rfind("Scanning position:", 0), 0u) << t.dump();
+
+  // Typed before the question exists; it must answer it.
+  t.type("n");
+  fifo.write("20 GOTO 10\r\n");
+  fifo.close();
+  EXPECT_EQ(t.waitExit(), 0) << t.dump();
+  EXPECT_TRUE(t.showsText(completion)) << t.dump();
+  EXPECT_TRUE(std::filesystem::exists(dir / "OUT.BAS"));
+}
+
+struct GlyphCase {
+  const char* locale;
+  const char* shown;  // row 3 as the terminal shows it
+};
+
+class ControlBytes : public ::testing::TestWithParam<GlyphCase> {};
+
+// A program line holding a clear-screen sequence and a title-setting OSC:
+// both show as glyphs, nothing is cleared and the title stays.
+TEST_P(ControlBytes, ShowAsGlyphsAndAreNeverObeyed) {
+  TempDir dir;
+  FifoInput fifo(dir / "prog.bas");
+  PtyTerminal t(dir.path(), TerminalSetup{25, 80, "xterm-256color", GetParam().locale});
+  ANSWER_DIALOG(t, "prog\r", "out\r", "YNNN");
+  const std::string line = "10 PRINT \"\x1b[2J\x1b]0;pwned\x07\x9b" "31m\"";
+  ASSERT_TRUE(fifo.open(t)) << t.dump();
+  fifo.write(line + "\r\n");
+  END_PASS_ONE(t, fifo);
+  ASSERT_TRUE(fifo.open(t)) << t.dump();
+  fifo.write(line + "\r\n");
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(3) == GetParam().shown; })) << t.dump();
+  EXPECT_EQ(t.rowText(1).rfind("Scanning line: 10", 0), 0u) << t.dump();
+  EXPECT_TRUE(t.titles().empty()) << "title set to " << t.titles().front();
+  fifo.close();
+  WAIT_FOR_TEXT(t, completion);
+  t.type("n");
+  EXPECT_EQ(t.waitExit(), 0) << t.dump();
+  EXPECT_TRUE(t.titles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, ControlBytes,
+    ::testing::Values(GlyphCase{"C.UTF-8", "10 PRINT \"\u2190[2J\u2190]0;pwned\u2022\u00A2" "31m\""},
+                      GlyphCase{"C", "10 PRINT \"?[2J?]0;pwned??31m\""}),
+    [](const ::testing::TestParamInfo<GlyphCase>& p) {
+      return std::string(p.param.locale) == "C" ? "PlainLocale" : "Utf8Locale";
+    });
+
+// Function and cursor keys answer the completion question as "not Y".
+class SpecialKey : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SpecialKey, AnswersTheCompletionQuestion) {
+  TempDir dir;
+  writeFile(dir / "prog.bas", sampleProgram);
+  PtyTerminal t(dir.path());
+  ANSWER_DIALOG(t, "prog\r", "out\r", "YYYN");
+  WAIT_FOR_TEXT(t, completion);
+  t.type(GetParam());
+  EXPECT_EQ(t.waitExit(), 0) << t.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SpecialKey, ::testing::Values("\x1bOP", "\x1b", "\x1bOA"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           const std::string k = p.param;
+                           return k == "\x1bOP" ? "F1" : k == "\x1b" ? "Esc" : "Up";
+                         });
+
+// Ctrl-C in the middle of pass 2: nothing left behind, the terminal sane,
+// status 130.
+TEST(Interrupt, CtrlCMidPassLeavesNoFileAndASaneTerminal) {
+  TempDir dir;
+  FifoInput fifo(dir / "prog.bas");
+  PtyTerminal t(dir.path());
+  ANSWER_DIALOG(t, "prog\r", "out\r", "YYYN");
+  ASSERT_TRUE(fifo.open(t)) << t.dump();
+  fifo.write("10 PRINT 1\r\n20 PRINT 2\r\n");
+  END_PASS_ONE(t, fifo);
+  ASSERT_TRUE(fifo.open(t)) << t.dump();
+  fifo.write("10 PRINT 1\r\n");
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(1).rfind("Scanning line: 10", 0) == 0; })) << t.dump();
+  // The temporary output exists now; Ctrl-C must take it away.
+  EXPECT_EQ(listDir(dir.path()).size(), 2u);
+
+  t.type("\x03");
+  EXPECT_EQ(t.waitExit(), 130) << t.dump();
+  fifo.close();
+  EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"prog.bas"});
+  const termios modes = t.modes();
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+  EXPECT_TRUE(modes.c_lflag & ECHO);
+  EXPECT_TRUE(modes.c_lflag & ISIG);
+  // Back on the normal screen, which the program never drew on.
+  EXPECT_FALSE(t.showsText("Scanning line:")) << t.dump();
+}
+
+// The error trap's message also stays readable after the program ended.
+TEST(ErrorEnd, MessageStaysAfterExit) {
+  TempDir dir;
+  writeFile(dir / "prog.bas", "\r\n10 PRINT\r\n");
+  PtyTerminal t(dir.path());
+  ANSWER_DIALOG(t, "prog\r", "out\r", "YYYN");
+  EXPECT_EQ(t.waitExit(), 1) << t.dump();
+  EXPECT_TRUE(t.showsText("***** ERROR *****")) << t.dump();
+  EXPECT_FALSE(std::filesystem::exists(dir / "OUT.BAS"));
+}
+
+// On an 80x24 terminal the window follows the cursor: while the dialog is on
+// row 25 the terminal shows rows 2-25; the pass screens show rows 1-24.
+TEST(SmallTerminal, TwentyFourRowsFollowTheCursor) {
+  TempDir dir;
+  writeFile(dir / "prog.bas", sampleProgram);
+  PtyTerminal t(dir.path(), TerminalSetup{24, 80});
+  ANSWER_DIALOG(t, "prog\r", "out\r", "YYYY");
+  WAIT_FOR_TEXT(t, protectPrompt);
+  EXPECT_EQ(t.rowText(1).rfind(inputPrompt, 0), 0u) << t.dump();
+  // Twenty more prompts run past row 25: the screen scrolls, the cursor stays
+  // on row 25, and the terminal's last row shows it.
+  for (int n = 1; n <= 20; ++n) t.type(std::to_string(n) + "\r");
+  const std::string twentieth = std::string(protectPrompt) + " 20";
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(23) == twentieth; })) << t.dump();
+  EXPECT_EQ(t.rowText(24), protectPrompt) << t.dump();
+  EXPECT_EQ(t.cursor(), std::pair(24, static_cast<int>(std::string(protectPrompt).size()) + 2)) << t.dump();
+
+  t.type("0\r");
+  WAIT_FOR_TEXT(t, completion);
+  EXPECT_EQ(t.rowText(1).rfind("Scanning line:", 0), 0u) << t.dump();
+  EXPECT_EQ(t.findRow(completion), 3) << t.dump();
+  EXPECT_EQ(t.rowText(14).rfind("Number of REM statements deleted:", 0), 0u) << t.dump();
+  t.type("n");
+  EXPECT_EQ(t.waitExit(), 0) << t.dump();
+}
+
+// A resize redraws at once: too small gives the notice, large enough the
+// screen again, at the top left; typing goes on where it was.
+TEST(Resize, RedrawsAtOnceAndAsksForEnoughRoom) {
+  TempDir dir;
+  writeFile(dir / "prog.bas", sampleProgram);
+  PtyTerminal t(dir.path());
+  WAIT_FOR_TEXT(t, inputPrompt);
+  t.type("pr");
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(1) == std::string(inputPrompt) + " pr"; })) << t.dump();
+
+  t.resize(20, 60);
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(1).find("at least 80 columns by 24 rows") != std::string::npos; }))
+      << t.dump();
+  EXPECT_FALSE(t.showsText("GRONCHED")) << t.dump();
+
+  t.resize(30, 100);
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(1) == std::string(inputPrompt) + " pr"; })) << t.dump();
+  EXPECT_FALSE(t.showsText("at least 80")) << t.dump();
+
+  t.resize(24, 80);
+  t.type("og\r");
+  WAIT_FOR_TEXT(t, outputPrompt);
+  EXPECT_EQ(t.rowText(1), std::string(inputPrompt) + " prog") << t.dump();
+  t.type("out\r");
+  for (int q = 0; q < 4; ++q) {
+    WAIT_FOR_TEXT(t, questions[q]);
+    t.type(q < 3 ? "Y\r" : "N\r");
+  }
+  WAIT_FOR_TEXT(t, completion);
+  t.type("n");
+  EXPECT_EQ(t.waitExit(), 0) << t.dump();
+}
+
+}  // namespace
+}  // namespace gronch::testing
