@@ -113,6 +113,8 @@ void TextFile::fail(ErrorCode code) {
 void TextFile::openInput(const std::string& name) {
   closeInput();
   std::string path = resolvePathCase(name);
+  // Opening a FIFO waits for its writer: the screen is shown first.
+  if (beforeBlockingRead_) beforeBlockingRead_();
   int fd;
   do {
     fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
