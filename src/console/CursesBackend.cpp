@@ -119,11 +119,14 @@ class CursesBackend final : public ScreenBackend {
 };
 
 CursesBackend::CursesBackend() {
+  // The user's locale tells whether the terminal takes UTF-8; numbers keep
+  // the C rules whatever the locale says about decimal points.
   std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   if (tcgetattr(inputFd, &savedModes) == 0) haveSavedModes = 1;
-  int keyboardType = 0;
+  char keyboardType = 0;
   virtualConsole_ = ioctl(outputFd, KDGKBTYPE, &keyboardType) == 0;
 
   // Our own resize handler, installed before curses so that curses leaves it
@@ -135,10 +138,16 @@ CursesBackend::CursesBackend() {
   sigaction(SIGWINCH, &winch, &previousWinch_);
 
   screen_ = newterm(nullptr, stdout, stdin);
+  if (screen_ != nullptr && capability("cup") == nullptr) {
+    // A terminal without cursor addressing (TERM=dumb) cannot show a screen.
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+  }
   if (screen_ == nullptr) {
     sigaction(SIGWINCH, &previousWinch_, nullptr);
     haveSavedModes = 0;
-    throw std::runtime_error("gronch cannot use this terminal (check TERM)");
+    throw std::runtime_error("cannot use this terminal for a full screen (check TERM)");
   }
   set_term(screen_);
   // cbreak, not raw: Ctrl-C must still raise SIGINT.

@@ -114,8 +114,10 @@ const std::string sampleProgram =
     "60 END\r\n";
 
 struct TermCase {
+  const char* name;
   const char* term;
   bool sixteenColours;
+  const char* leftKey;  // what the terminal sends for the left-arrow key
 };
 
 class FinalScreen : public ::testing::TestWithParam<TermCase> {};
@@ -134,7 +136,7 @@ TEST_P(FinalScreen, ShowsTotalsInColourAndStaysAfterExit) {
   PtyTerminal t(dir.path(), TerminalSetup{25, 80, tc.term, "C.UTF-8"});
   // A typo taken back with Backspace and a cursor key in between: neither
   // reaches the name.
-  ANSWER_DIALOG(t, "prx\x7f\x1bODog\r", "out\r", "YYYN");
+  ANSWER_DIALOG(t, std::string("prx\x7f") + tc.leftKey + "og\r", "out\r", "YYYN");
   WAIT_FOR_TEXT(t, completion);
 
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(t.rowText(r), headless.screenRow(r)) << "row " << r << "\n" << t.dump();
@@ -157,12 +159,16 @@ TEST_P(FinalScreen, ShowsTotalsInColourAndStaysAfterExit) {
   EXPECT_LOOK(t, 10, 27, red, b, false);
   EXPECT_LOOK(t, 3, 1, tc.sixteenColours ? yellow : 3, b, false);
   EXPECT_EQ(t.rowText(15), "") << t.dump();
+  EXPECT_EQ(t.cursor(), std::pair(15, 1)) << t.dump();
   EXPECT_TRUE(std::filesystem::exists(dir / "OUT.BAS"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FinalScreen,
-                         ::testing::Values(TermCase{"xterm-256color", true}, TermCase{"xterm", false}),
-                         [](const ::testing::TestParamInfo<TermCase>& p) { return p.param.sixteenColours ? "Colours256" : "Colours8"; });
+                         ::testing::Values(TermCase{"Colours256", "xterm-256color", true, "\x1bOD"},
+                                           TermCase{"Colours8", "xterm", false, "\x1bOD"},
+                                           // No alternate screen: the screen simply stays.
+                                           TermCase{"LinuxConsole", "linux", false, "\x1b[D"}),
+                         [](const ::testing::TestParamInfo<TermCase>& p) { return std::string(p.param.name); });
 
 // Pass 1, the sorting notice and pass 2 held open by a FIFO; a key typed
 // while pass 2 runs answers the completion question.
@@ -343,6 +349,8 @@ TEST(Resize, RedrawsAtOnceAndAsksForEnoughRoom) {
   ASSERT_TRUE(t.waitFor([&] { return t.rowText(1).find("at least 80 columns by 24 rows") != std::string::npos; }))
       << t.dump();
   EXPECT_FALSE(t.showsText("GRONCHED")) << t.dump();
+  t.resize(2, 10);  // as small as a terminal gets: still no crash
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(1) == "gronch nee"; })) << t.dump();
 
   t.resize(30, 100);
   ASSERT_TRUE(t.waitFor([&] { return t.rowText(1) == std::string(inputPrompt) + " pr"; })) << t.dump();
@@ -360,6 +368,19 @@ TEST(Resize, RedrawsAtOnceAndAsksForEnoughRoom) {
   WAIT_FOR_TEXT(t, completion);
   t.type("n");
   EXPECT_EQ(t.waitExit(), 0) << t.dump();
+}
+
+// A terminal without cursor addressing gets the line-by-line dialog instead
+// of a garbled screen, and the run still completes.
+TEST(DumbTerminal, FallsBackToLines) {
+  TempDir dir;
+  writeFile(dir / "prog.bas", sampleProgram);
+  PtyTerminal t(dir.path(), TerminalSetup{25, 80, "dumb", "C.UTF-8"});
+  WAIT_FOR_TEXT(t, "(check TERM)");
+  t.type("prog\rout\rY\rY\rY\rN\rn\r");
+  EXPECT_EQ(t.waitExit(), 0) << t.dump();
+  EXPECT_TRUE(t.showsText("Number of lines combined:")) << t.dump();
+  EXPECT_TRUE(std::filesystem::exists(dir / "OUT.BAS"));
 }
 
 }  // namespace
