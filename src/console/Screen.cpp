@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "basictext/BasicText.h"
@@ -11,9 +12,6 @@
 namespace gronch {
 namespace {
 
-// Changes between two looks at the clock: a pass-2 character costs about
-// eight changes, so the clock is read every few characters, never per byte.
-constexpr int changesPerClockCheck = 64;
 constexpr auto frameInterval = std::chrono::microseconds(16'667);  // 60 frames a second
 
 // BASIC texts hold at most 255 bytes; so does a typed answer.
@@ -80,44 +78,32 @@ void Screen::clear() {
   noteChange();
 }
 
-void Screen::moveTo(int row, int column) {
-  model_.cursorRow = std::clamp(row, 1, screenRows);
-  model_.cursorColumn = std::clamp(column, 1, screenColumns);
-  noteChange();
-}
-
-void Screen::setColour(int foreground, int background) {
-  model_.colour.foreground = static_cast<std::uint8_t>(foreground & 31);
-  model_.colour.background = static_cast<std::uint8_t>(background & 7);
-}
-
-void Screen::write(std::string_view text) {
-  for (char c : text) putCharacter(static_cast<std::uint8_t>(c));
-  noteChange();
-}
-
-void Screen::newLine() {
-  model_.cursorColumn = 1;
-  advanceRow();
-  noteChange();
+// A text that reaches the end of its row: filled row segment by row
+// segment, with the cursor kept in locals as in writeWithinRow.
+void Screen::writeWrapping(std::string_view text) {
+  int row = model_.cursorRow;
+  int column = model_.cursorColumn;
+  const Colour colour = model_.colour;
+  while (!text.empty()) {
+    const auto room = static_cast<std::size_t>(screenColumns - column + 1);
+    const std::size_t n = std::min(text.size(), room);
+    Cell* cell = &model_.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+    for (std::size_t i = 0; i < n; ++i) cell[i] = Cell{static_cast<std::uint8_t>(text[i]), colour};
+    text.remove_prefix(n);
+    column += static_cast<int>(n);
+    if (column > screenColumns) {
+      column = 1;
+      if (row == screenRows)
+        scrollUp();
+      else
+        ++row;
+    }
+  }
+  model_.cursorRow = row;
+  model_.cursorColumn = column;
 }
 
 void Screen::writeNumber(Number x) { write(numberText(x)); }
-
-void Screen::putCharacter(std::uint8_t c) {
-  model_.cells[model_.cursorRow - 1][model_.cursorColumn - 1] = Cell{c, model_.colour};
-  if (++model_.cursorColumn > screenColumns) {
-    model_.cursorColumn = 1;
-    advanceRow();
-  }
-}
-
-void Screen::advanceRow() {
-  if (model_.cursorRow == screenRows)
-    scrollUp();
-  else
-    ++model_.cursorRow;
-}
 
 void Screen::scrollUp() {
   std::move(model_.cells.begin() + 1, model_.cells.end(), model_.cells.begin());
@@ -138,23 +124,25 @@ void Screen::eraseBack() {
   noteChange();
 }
 
-void Screen::noteChange() {
-  dirty_ = true;
-  if (!backend_ || ++changesSinceClockCheck_ < changesPerClockCheck) return;
-  changesSinceClockCheck_ = 0;
-  presentIfDue();
-}
+// Frames are paced only for a terminal; a headless run presents nothing.
+bool Screen::paced() const { return backend_ && !backend_->headless(); }
 
+// The slow half of noteChange: looks at the clock and presents the model when
+// the last frame is older than the frame interval.
 void Screen::presentIfDue() {
-  if (!backend_ || !dirty_) return;
-  if (std::chrono::steady_clock::now() - lastPresent_ >= frameInterval) present();
+  if (!paced()) {
+    changesUntilClockCheck_ = std::numeric_limits<int>::max();
+    return;
+  }
+  changesUntilClockCheck_ = changesPerClockCheck;
+  if (dirty_ && std::chrono::steady_clock::now() - lastPresent_ >= frameInterval) present();
 }
 
 void Screen::present() {
   if (!backend_) return;
   backend_->present(model_);
   lastPresent_ = std::chrono::steady_clock::now();
-  changesSinceClockCheck_ = 0;
+  changesUntilClockCheck_ = changesPerClockCheck;
   dirty_ = false;
 }
 

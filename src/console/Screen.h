@@ -5,6 +5,7 @@
 // Screen is the only code that knows the terminal.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -62,10 +63,27 @@ class Screen {
 
   void prepare();
   void clear();
-  void moveTo(int row, int column);
-  void setColour(int foreground, int background);
-  void write(std::string_view text);
-  void newLine();
+  void moveTo(int row, int column) {
+    model_.cursorRow = std::clamp(row, 1, screenRows);
+    model_.cursorColumn = std::clamp(column, 1, screenColumns);
+    noteChange();
+  }
+  void setColour(int foreground, int background) {
+    model_.colour.foreground = static_cast<std::uint8_t>(foreground & 31);
+    model_.colour.background = static_cast<std::uint8_t>(background & 7);
+  }
+  void write(std::string_view text) {
+    if (static_cast<int>(text.size()) <= screenColumns - model_.cursorColumn)
+      writeWithinRow(text);
+    else
+      writeWrapping(text);
+    noteChange();
+  }
+  void newLine() {
+    model_.cursorColumn = 1;
+    advanceRow();
+    noteChange();
+  }
   void writeNumber(Number x);
   void tone(int hertz, int ticks);
   std::string pollKey();
@@ -91,19 +109,46 @@ class Screen {
   static void restoreTerminalOnSignal() noexcept;
 
  private:
-  void putCharacter(std::uint8_t c);
-  void advanceRow();
+  // A text that leaves the cursor on its row, filled in one loop. The cursor
+  // and colour are read into locals first: a store into a cell (a byte)
+  // could alias them and would force a reload after every character.
+  void writeWithinRow(std::string_view text) {
+    const int column = model_.cursorColumn;
+    const Colour colour = model_.colour;
+    Cell* cell = &model_.cells[static_cast<std::size_t>(model_.cursorRow - 1)]
+                              [static_cast<std::size_t>(column - 1)];
+    for (std::size_t i = 0; i < text.size(); ++i)
+      cell[i] = Cell{static_cast<std::uint8_t>(text[i]), colour};
+    model_.cursorColumn = column + static_cast<int>(text.size());
+  }
+  void writeWrapping(std::string_view text);
+  void advanceRow() {
+    if (model_.cursorRow == screenRows)
+      scrollUp();
+    else
+      ++model_.cursorRow;
+  }
   void scrollUp();
   void eraseBack();
-  void noteChange();
+  // Counts down to the next look at the clock; the look itself stays out of
+  // line, so a change costs a decrement and a test.
+  void noteChange() {
+    dirty_ = true;
+    if (--changesUntilClockCheck_ <= 0) presentIfDue();
+  }
   void presentIfDue();
+  bool paced() const;
   std::string typeLine();
 
   ScreenModel model_;
   std::unique_ptr<ScreenBackend> backend_;
   // Frame pacing: the clock is read only every few changes, and a frame is
-  // presented when the last one is older than a 60th of a second.
-  int changesSinceClockCheck_ = 0;
+  // presented when the last one is older than a 60th of a second. Without a
+  // terminal to show the model on, the clock is never read.
+  // A pass-2 character costs about five changes, so the clock is read every
+  // few characters, never per byte.
+  static constexpr int changesPerClockCheck = 64;
+  int changesUntilClockCheck_ = changesPerClockCheck;
   bool dirty_ = false;
   bool finished_ = false;
   std::chrono::steady_clock::time_point lastPresent_{};
