@@ -1,5 +1,6 @@
 #include "basictext/BasicText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -44,16 +45,17 @@ void appendInteger(Text& out, unsigned long long n) {
   out.append(digits, end);
 }
 
-// Appends a positive non-integral or very large value in BASIC's style:
+// Puts a positive non-integral or very large value in BASIC's style:
 // 7 significant digits, no leading zero before the point (".5"), and an
-// upper-case exponent with its sign ("1E+20").
-void appendReal(Text& out, double x) {
-  char buf[40];
+// upper-case exponent with its sign ("1E+20"). Returns the end.
+char* putReal(char* out, double x) {
+  char buf[32];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 7);
   (void)ec;
   const char* p = buf;
   if (end - p >= 2 && p[0] == '0' && p[1] == '.') ++p;
-  for (; p != end; ++p) out.push_back(*p == 'e' ? 'E' : *p);
+  for (; p != end; ++p) *out++ = *p == 'e' ? 'E' : *p;
+  return out;
 }
 
 }  // namespace
@@ -190,21 +192,27 @@ Number basicVal(std::string_view t) {
   return negative ? -value : value;
 }
 
-// Called for every scanned character: the usual texts fit std::string's
-// own small buffer, so nothing is allocated.
-Text numberText(Number x) {
-  Text out;
-  out.push_back(x < 0 ? '-' : ' ');
-  double a = std::fabs(x);
-  if (!std::isfinite(a)) {
-    out.append(std::isnan(a) ? "NaN" : "1.701412E+38");  // BASIC's largest real
-  } else if (a == std::floor(a) && a < 1e15) {
-    appendInteger(out, static_cast<unsigned long long>(a));
+// Called for every scanned character: whole numbers, which are nearly all
+// that the screens show, take the first test and one to_chars.
+int formatNumber(Number x, char* out) {
+  char* p = out;
+  *p++ = x < 0 ? '-' : ' ';
+  const double a = std::fabs(x);
+  if (a < 1e15 && a == std::floor(a)) {
+    p = std::to_chars(p, out + numberTextCapacity, static_cast<unsigned long long>(a)).ptr;
+  } else if (!std::isfinite(a)) {
+    const std::string_view word = std::isnan(a) ? "NaN" : "1.701412E+38";  // BASIC's largest real
+    p = std::copy(word.begin(), word.end(), p);
   } else {
-    appendReal(out, a);
+    p = putReal(p, a);
   }
-  out.push_back(' ');
-  return out;
+  *p++ = ' ';
+  return static_cast<int>(p - out);
+}
+
+Text numberText(Number x) {
+  char text[numberTextCapacity];
+  return Text(text, static_cast<std::size_t>(formatNumber(x, text)));
 }
 
 Text errorNumberText(int n) {

@@ -41,6 +41,11 @@ Number basicVal(std::string_view t);
 // A number as the screen shows it: a blank or "-", the digits, one blank.
 Text numberText(Number x);
 
+// The same text, put into out without allocating; returns its length. The
+// longest (a sign, 15 digits or 7 digits with an exponent, a blank) fits.
+inline constexpr int numberTextCapacity = 24;
+int formatNumber(Number x, char* out);
+
 // An error number as the trap shows it: a blank, then the digits.
 Text errorNumberText(int n);
 
