@@ -175,6 +175,9 @@ TEST(TextFileInput, UnreadableInputIs75) {
 }
 
 TEST(TextFileInput, TooManyOpenFilesIs67) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "with no descriptor left, the sanitizer runtime cannot run the child";
+#endif
   TempDir dir;
   writeFile(dir / "in.bas", "10 END\r\n");
   // With no descriptor allowed, the open itself fails.

@@ -219,6 +219,9 @@ TEST(TextFileOutput, ReadOnlyDirectoryIs70) {
 }
 
 TEST(TextFileOutput, TooManyOpenFilesIs67) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "with no descriptor left, the sanitizer runtime cannot run the child";
+#endif
   TempDir dir;
   int code = testing::errorCodeInChild([&] { writeProgram(dir / "OUT.BAS", {"10 END"}); }, false, {}, {}, 0);
   if (code < 0) GTEST_SKIP() << "cannot lower the open-file limit";
