@@ -2,12 +2,22 @@
 
 #include <utility>
 
+#include "basictext/BasicText.h"
+
 namespace gronch {
+
+void Passes::scanLine(std::string_view line) {
+  scanner_.scanLine(line);
+  const LineNumber n = basicVal(line);
+  if (previousLineNumber_ && !(n > *previousLineNumber_)) run_.linesAscend = false;
+  previousLineNumber_ = n;
+}
 
 void Passes::beginPass2(LineCombiner::LineWriter writeLine) {
   rewriter_.emplace(RewriteContext{run_.options, run_.counters, run_.references, run_.protect,
                                    display_, run_.inputName, run_.outputName});
-  combiner_.emplace(run_.options, run_.counters, run_.references, std::move(writeLine));
+  combiner_.emplace(run_.options, run_.counters, run_.references, std::move(writeLine),
+                    run_.linesAscend);
 }
 
 void Passes::endPass2() {

@@ -20,7 +20,7 @@ class Passes {
       : run_(run), display_(display),
         scanner_(run.counters, run.references, display, run.inputName) {}
 
-  void scanLine(std::string_view line) { scanner_.scanLine(line); }
+  void scanLine(std::string_view line);
   // Between the passes: references largest first, protected numbers smallest first.
   void orderSets() {
     run_.references.orderDescending();
@@ -35,6 +35,7 @@ class Passes {
   RunState& run_;
   ProgressDisplay& display_;
   ReferenceScanner scanner_;
+  std::optional<LineNumber> previousLineNumber_;  // pass 1
   std::optional<LineRewriter> rewriter_;
   std::optional<LineCombiner> combiner_;
 };

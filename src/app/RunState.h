@@ -16,6 +16,8 @@ struct RunState {
   ReferenceSet references;
   ProtectSet protect;
   int lastScanPosition = 0;
+  // Whether pass 1 found the line numbers rising strictly from line to line.
+  bool linesAscend = true;
 };
 
 }  // namespace gronch

@@ -53,7 +53,7 @@ void LineCombiner::accept(const LineDisposition& d) {
   // step with the lines whatever the prefix; a jump target, like a line
   // whose prefix is not a plain line number, begins a line of its own.
   const bool referenced = references_.nextReferenced(d.lineNumber);
-  if (referenced || !isCleanPrefix(t, d.prefixLength)) {
+  if (referenced || !isCleanPrefix(t, d.prefixLength) || !linesAscend_) {
     writeLine_(pendingLine_);
     pendingLine_ = t;
     return;

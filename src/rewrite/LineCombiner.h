@@ -17,10 +17,14 @@ class LineCombiner {
  public:
   using LineWriter = std::function<void(std::string_view)>;
 
+  // linesAscend says that the program's line numbers rise from line to line.
+  // When they do not, BASIC sorts the lines as it loads the program, and a
+  // line joined onto the one before it in the file could run elsewhere than
+  // it did: then no line is joined.
   LineCombiner(const Options& options, RunCounters& counters, ReferenceSet& references,
-               LineWriter writeLine)
+               LineWriter writeLine, bool linesAscend = true)
       : options_(options), counters_(counters), references_(references),
-        writeLine_(std::move(writeLine)) {}
+        writeLine_(std::move(writeLine)), linesAscend_(linesAscend) {}
 
   void accept(const LineDisposition& d);
   void finish();  // writes the pending line, even when it is empty
@@ -33,6 +37,7 @@ class LineCombiner {
   RunCounters& counters_;
   ReferenceSet& references_;
   LineWriter writeLine_;
+  bool linesAscend_;
   Text pendingLine_;
 };
 

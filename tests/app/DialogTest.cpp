@@ -66,6 +66,17 @@ TEST_F(Dialog, InputAndOutputMayBeTheSameFile) {
   EXPECT_EQ(readFile(dir / "PROG.BAS"), crlf({"10 X=1::PRINT X"}));
 }
 
+TEST_F(Dialog, ProgramsWhoseLinesDoNotRiseAreNotCombined) {
+  // BASIC would load 10, 30, 35, 40: joining 40 onto 10 would end the
+  // program before it reaches 30. A repeated number is the same case.
+  const std::vector<std::string> outOfOrder = {"10 GOSUB 30", "40 END", "30 PRINT 1",
+                                               "35 RETURN", "35 RETURN"};
+  writeFile(dir / "PROG.BAS", crlf(outOfOrder));
+  RunResult r = dialog("prog", "out", {"Y", "Y", "Y", "N"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(dir / "OUT.BAS"), crlf(outOfOrder));
+}
+
 TEST_F(Dialog, EndOfInputMidDialogEndsWithStatusOne) {
   RunResult r = runGronch(dir.path(), answers({"prog", "out", "Y"}));
   EXPECT_EQ(r.status, 1);

@@ -171,5 +171,25 @@ TEST(LineCombiner, TheFirstLineOfAPendingLineDoesNotConsumeItsReference) {
   EXPECT_EQ(c.written, (Lines{"10 A=1", "20 B=2"}));
 }
 
+// BASIC sorts the lines of a program as it loads it. When the file's line
+// numbers do not rise, a joined line could run elsewhere than it did, so
+// nothing is joined at all.
+TEST(LineCombiner, LinesOutOfOrderAreNeverJoined) {
+  Options options;
+  options.combine = "Y";
+  RunCounters counters;
+  ReferenceSet references;
+  Lines written;
+  LineCombiner combiner(options, counters, references,
+                        [&](std::string_view line) { written.emplace_back(line); },
+                        /*linesAscend=*/false);
+  for (const LineDisposition& d : {combine("10 GOSUB 30", 10, 3), combine("40 END", 40, 3),
+                                   combine("30 PRINT 1", 30, 3), combine("35 RETURN", 35, 3)})
+    combiner.accept(d);
+  combiner.finish();
+  EXPECT_EQ(written, (Lines{"10 GOSUB 30", "40 END", "30 PRINT 1", "35 RETURN"}));
+  EXPECT_EQ(counters.linesCombined, 0);
+}
+
 }  // namespace
 }  // namespace gronch
