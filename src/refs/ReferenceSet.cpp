@@ -5,14 +5,27 @@
 
 namespace gronch {
 
-// A hashed lookup: pass 1 asks for every number it finds, and a program may
-// name tens of thousands of distinct targets.
-bool ReferenceSet::contains(LineNumber v) const { return seen_.count(v) != 0; }
+bool ReferenceSet::contains(LineNumber v) const {
+  if (isWhole(v)) return wholeSeen_.test(static_cast<std::size_t>(v));
+  return otherSeen_.count(v) != 0;
+}
 
 void ReferenceSet::add(LineNumber v) {
   values_.push_back(v);
-  seen_.insert(v);
+  if (isWhole(v))
+    wholeSeen_.set(static_cast<std::size_t>(v));
+  else
+    otherSeen_.insert(v);
   pending_ = values_.size();
+}
+
+// Takes a passed value out of the lookup, so that contains() answers for the
+// pending slots only. A bit costs nothing to clear.
+void ReferenceSet::forget(LineNumber v) {
+  if (isWhole(v))
+    wholeSeen_.reset(static_cast<std::size_t>(v));
+  else
+    otherSeen_.erase(v);
 }
 
 // The values are unique, so any correct sort gives the one order a plain
@@ -24,14 +37,12 @@ void ReferenceSet::orderDescending() {
 
 bool ReferenceSet::nextReferenced(LineNumber line) {
   // Slot n (the smallest pending value) sits at the back of the vector.
-  // Values passed here leave the lookup too, so contains() answers for the
-  // pending slots only.
   while (pending_ > 0 && values_[pending_ - 1] < line) {
-    seen_.erase(values_[pending_ - 1]);
+    forget(values_[pending_ - 1]);
     --pending_;
   }
   if (pending_ > 0 && values_[pending_ - 1] == line) {
-    seen_.erase(values_[pending_ - 1]);
+    forget(values_[pending_ - 1]);
     --pending_;
     return true;
   }
@@ -40,7 +51,8 @@ bool ReferenceSet::nextReferenced(LineNumber line) {
 
 void ReferenceSet::clear() {
   values_.clear();
-  seen_.clear();
+  wholeSeen_.reset();
+  otherSeen_.clear();
   pending_ = 0;
 }
 

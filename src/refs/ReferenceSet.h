@@ -3,6 +3,7 @@
 // from its small end in pass 2 as the input lines go by in ascending order.
 #pragma once
 
+#include <bitset>
 #include <unordered_set>
 #include <vector>
 
@@ -25,8 +26,20 @@ class ReferenceSet {
   LineNumber slot(int i) const { return values_[static_cast<size_t>(i - 1)]; }
 
  private:
+  // The lookup behind contains(): pass 1 asks for every number it finds, and
+  // a program may name tens of thousands of distinct targets. Whole numbers
+  // 1 to 65535, every line number BASIC allows, are bits of a fixed bitmap,
+  // so the memory does not grow with the program; any other value (a
+  // fraction, a negative or a huge number) goes into a hash set.
+  static constexpr int largestWhole = 65535;
+  static bool isWhole(LineNumber v) {
+    return v >= 1 && v <= largestWhole && static_cast<LineNumber>(static_cast<int>(v)) == v;
+  }
+  void forget(LineNumber v);
+
   std::vector<LineNumber> values_;
-  std::unordered_set<LineNumber> seen_;
+  std::bitset<largestWhole + 1> wholeSeen_;
+  std::unordered_set<LineNumber> otherSeen_;
   size_t pending_ = 0;  // the count n: slots 1..n are still pending
 };
 
