@@ -17,8 +17,11 @@ bool needsNoBlankBeside(unsigned char c) {
   return c == '^' || (c > ')' && c < '0') || (c > '9' && c < 'A');
 }
 
+// Asked at every scanned character: the first letter is tested before the
+// rest is compared, so most characters cost one comparison.
 bool startsWith(std::string_view line, int position, std::string_view word) {
-  return line.substr(static_cast<size_t>(position - 1)).starts_with(word);
+  const std::string_view rest = line.substr(static_cast<size_t>(position - 1));
+  return !rest.empty() && rest[0] == word[0] && rest.starts_with(word);
 }
 
 // "REM" starts a remark only as a word of its own: after a letter, a digit
