@@ -39,23 +39,20 @@ void ReferenceScanner::scanLine(std::string_view line) {
   ++counters_.linesRead;
   display_.showLinesRead(counters_.linesRead);
 
-  std::array<int, keywords.size()> searchStart;
-  searchStart.fill(1);
+  // Each keyword step takes the first keyword of the table that is found,
+  // each keyword searched from just after its own previous find. A keyword's
+  // next find changes only when it was the one just taken, so it is kept
+  // here (0 when there is none) and searched again only then.
+  std::array<int, keywords.size()> nextFind;
+  for (size_t i = 0; i < keywords.size(); ++i) nextFind[i] = instr(line, keywords[i].text);
 
   for (;;) {
-    // Keyword step: always from the top of the table, each keyword from
-    // just after its own previous find.
-    int p = 0;
-    int k = 4;
-    for (size_t i = 0; i < keywords.size(); ++i) {
-      p = instr(searchStart[i], line, keywords[i].text);
-      if (p > 0) {
-        k = keywords[i].skip;
-        searchStart[i] = p + k;
-        break;
-      }
-    }
-    if (p == 0) return;
+    size_t i = 0;
+    while (i < keywords.size() && nextFind[i] == 0) ++i;
+    if (i == keywords.size()) return;
+    int p = nextFind[i];
+    int k = keywords[i].skip;
+    nextFind[i] = instr(p + k, line, keywords[i].text);
 
     // Number step, repeated for each further number of a comma list.
     for (;;) {
