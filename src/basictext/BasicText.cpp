@@ -192,9 +192,8 @@ Number basicVal(std::string_view t) {
   return negative ? -value : value;
 }
 
-// Called for every scanned character: whole numbers, which are nearly all
-// that the screens show, take the first test and one to_chars.
-int formatNumber(Number x, char* out) {
+// Any value, whole numbers of any size included.
+int formatAnyNumber(Number x, char* out) {
   char* p = out;
   *p++ = x < 0 ? '-' : ' ';
   const double a = std::fabs(x);

@@ -3,6 +3,7 @@
 // the way BASIC prints a number. No locale is consulted anywhere.
 #pragma once
 
+#include <charconv>
 #include <string_view>
 
 #include "basictext/Types.h"
@@ -44,7 +45,23 @@ Text numberText(Number x);
 // The same text, put into out without allocating; returns its length. The
 // longest (a sign, 15 digits or 7 digits with an exponent, a blank) fits.
 inline constexpr int numberTextCapacity = 24;
-int formatNumber(Number x, char* out);
+int formatAnyNumber(Number x, char* out);
+
+// Inline for the screen, which writes a number for every scanned character:
+// whole numbers below 65,536 (positions, counts, line numbers) go straight
+// to to_chars; every other value takes the general routine.
+inline int formatNumber(Number x, char* out) {
+  if (x >= 0 && x < 65536) {
+    const auto whole = static_cast<unsigned>(x);
+    if (whole == x) {
+      out[0] = ' ';
+      char* end = std::to_chars(out + 1, out + numberTextCapacity, whole).ptr;
+      *end++ = ' ';
+      return static_cast<int>(end - out);
+    }
+  }
+  return formatAnyNumber(x, out);
+}
 
 // An error number as the trap shows it: a blank, then the digits.
 Text errorNumberText(int n);

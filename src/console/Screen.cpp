@@ -103,10 +103,6 @@ void Screen::writeWrapping(std::string_view text) {
   model_.cursorColumn = column;
 }
 
-void Screen::writeNumber(Number x) {
-  char text[numberTextCapacity];
-  write(std::string_view(text, static_cast<std::size_t>(formatNumber(x, text))));
-}
 
 void Screen::scrollUp() {
   std::move(model_.cells.begin() + 1, model_.cells.end(), model_.cells.begin());

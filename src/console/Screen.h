@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "basictext/BasicText.h"
 #include "basictext/Types.h"
 
 namespace gronch {
@@ -84,7 +85,10 @@ class Screen {
     advanceRow();
     noteChange();
   }
-  void writeNumber(Number x);
+  void writeNumber(Number x) {
+    char text[numberTextCapacity];
+    write(std::string_view(text, static_cast<std::size_t>(formatNumber(x, text))));
+  }
   void tone(int hertz, int ticks);
   std::string pollKey();
   std::string inputLine(std::string_view prompt);
