@@ -1,6 +1,5 @@
 #include "console/ProgressDisplay.h"
 
-#include <array>
 #include <string>
 
 namespace gronch {
@@ -15,12 +14,7 @@ constexpr int black = 0;
 
 // 255 blanks written from 3,1 cover rows 3 to 5 and row 6 up to column 15:
 // every cell that a line of up to 255 characters fills from 3,1.
-constexpr std::array<char, maxLineLength> blankCells = [] {
-  std::array<char, maxLineLength> a{};
-  a.fill(' ');
-  return a;
-}();
-constexpr std::string_view lineBlanks{blankCells.data(), blankCells.size()};
+constexpr int lineBlanks = maxLineLength;
 
 // The line under scan starts at cell 160, row 3 column 1.
 constexpr int lineFirstCell = 2 * screenColumns;
@@ -88,7 +82,7 @@ void ProgressDisplay::showLineHeader(std::string_view line, LineNumber lineNumbe
   screen_.newLine();
   screen_.newLine();
   // Wipes the previous line and its highlighting.
-  screen_.write(lineBlanks);
+  screen_.writeRepeated(' ', lineBlanks);
   screen_.newLine();
   screen_.moveTo(3, 1);
   screen_.setColour(white, black);
@@ -165,7 +159,7 @@ void ProgressDisplay::showFinalTotals(int lastPosition, const RunCounters& count
 void ProgressDisplay::showCompletion() {
   // In whatever colour the totals left: light red blanks.
   screen_.moveTo(3, 1);
-  screen_.write(lineBlanks);
+  screen_.writeRepeated(' ', lineBlanks);
   screen_.newLine();
   screen_.moveTo(3, 1);
   screen_.setColour(yellow, black);

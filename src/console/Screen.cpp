@@ -78,18 +78,21 @@ void Screen::clear() {
   noteChange();
 }
 
-// A text that reaches the end of its row: filled row segment by row
-// segment, with the cursor kept in locals as in writeWithinRow.
-void Screen::writeWrapping(std::string_view text) {
+// Moves the cursor over count cells as write does - to column 1 of the next
+// row after column 80, scrolling below the bottom row - and hands each row
+// segment to fill(first cell, cells done so far, cells in the segment). The
+// cursor lives in locals meanwhile, as in writeWithinRow.
+template <typename FillSegment>
+void Screen::fillFromCursor(std::size_t count, FillSegment fill) {
   int row = model_.cursorRow;
   int column = model_.cursorColumn;
-  const Colour colour = model_.colour;
-  while (!text.empty()) {
+  std::size_t done = 0;
+  while (done < count) {
     const auto room = static_cast<std::size_t>(screenColumns - column + 1);
-    const std::size_t n = std::min(text.size(), room);
-    Cell* cell = &model_.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
-    for (std::size_t i = 0; i < n; ++i) cell[i] = Cell{static_cast<std::uint8_t>(text[i]), colour};
-    text.remove_prefix(n);
+    const std::size_t n = std::min(count - done, room);
+    fill(&model_.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)],
+         done, n);
+    done += n;
     column += static_cast<int>(n);
     if (column > screenColumns) {
       column = 1;
@@ -103,6 +106,20 @@ void Screen::writeWrapping(std::string_view text) {
   model_.cursorColumn = column;
 }
 
+void Screen::writeWrapping(std::string_view text) {
+  const Colour colour = model_.colour;
+  fillFromCursor(text.size(), [&](Cell* cell, std::size_t done, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+      cell[i] = Cell{static_cast<std::uint8_t>(text[done + i]), colour};
+  });
+}
+
+void Screen::writeRepeated(char c, int count) {
+  const Cell filler{static_cast<std::uint8_t>(c), model_.colour};
+  fillFromCursor(static_cast<std::size_t>(std::max(count, 0)),
+                 [&](Cell* cell, std::size_t, std::size_t n) { std::fill_n(cell, n, filler); });
+  noteChange();
+}
 
 void Screen::scrollUp() {
   std::move(model_.cells.begin() + 1, model_.cells.end(), model_.cells.begin());

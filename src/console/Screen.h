@@ -85,6 +85,8 @@ class Screen {
     advanceRow();
     noteChange();
   }
+  // The same as writing a text of count copies of c.
+  void writeRepeated(char c, int count);
   void writeNumber(Number x) {
     char text[numberTextCapacity];
     write(std::string_view(text, static_cast<std::size_t>(formatNumber(x, text))));
@@ -126,6 +128,8 @@ class Screen {
     model_.cursorColumn = column + static_cast<int>(text.size());
   }
   void writeWrapping(std::string_view text);
+  template <typename FillSegment>
+  void fillFromCursor(std::size_t count, FillSegment fill);
   void advanceRow() {
     if (model_.cursorRow == screenRows)
       scrollUp();
