@@ -50,10 +50,18 @@ void LineCombiner::accept(const LineDisposition& d) {
     return;
   }
   // The reference is consulted first, so that references are consumed in
-  // step with the lines whatever the prefix; a jump target, like a line
-  // whose prefix is not a plain line number, begins a line of its own.
+  // step with the lines whatever the prefix; a jump target begins a line of
+  // its own.
   const bool referenced = references_.nextReferenced(d.lineNumber);
-  if (referenced || !isCleanPrefix(t, d.prefixLength) || !linesAscend_) {
+  if (!isCleanPrefix(t, d.prefixLength)) {
+    // A prefix that is not a plain line number (20REM X, 30B=2) may hide a
+    // remark that would swallow whatever is joined behind it: the line
+    // stands alone, and nothing is joined onto it.
+    flushPending();
+    writeLine_(t);
+    return;
+  }
+  if (referenced || !linesAscend_) {
     writeLine_(pendingLine_);
     pendingLine_ = t;
     return;

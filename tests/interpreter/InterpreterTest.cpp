@@ -108,10 +108,6 @@ const std::vector<Difference> differences{
     // and the error is reported in the line it was joined onto.
     {"ErlComparisonIsNoReference", erlProgram, {false, false, true, false}, {},
      "DIVISION FAILED\nDONE\n", "OTHER ERROR\nDONE\n"},
-    // Protecting that line keeps it, also behind many protected numbers of
-    // lines that do not exist.
-    {"ProtectedErlLineKeepsItsNumber", erlProgram, {true, true, true, true}, manyMissingThen(30),
-     "DIVISION FAILED\nDONE\n", "DIVISION FAILED\nDONE\n"},
     // RETURN may name a line; RETURN is not one of the keywords pass 1 looks at.
     {"ReturnToALineNumber",
      {"10 GOSUB 100", "20 PRINT \"NOT HERE\"", "30 END", "40 PRINT \"RETURNED TO 40\"", "50 END",
@@ -122,13 +118,8 @@ const std::vector<Difference> differences{
     // blank for a remark and deletes the statement.
     {"NameBeginningWithRem", {"10 N = 17", "20 REMAINDER = N MOD 5 : PRINT \"REMAINDER\"; REMAINDER"},
      {false, true, false, false}, {}, "REMAINDER 2 \n", ""},
-    // With no blank after its number, a REM is part of the line-number prefix
-    // and is not seen; the next line is joined into the remark.
-    {"RemarkWithoutBlankAfterNumber",
-     {"10 PRINT \"START\"", "20REM NO BLANK AFTER THE NUMBER", "30 PRINT \"END\""},
-     {false, false, true, false}, {}, "START\nEND\n", "START\n"},
-    // Likewise DATA in the prefix is not seen, and the quote mark in the item
-    // is taken for a remark.
+    // With no blank after its number, DATA is part of the line-number prefix
+    // and is not seen, and the quote mark in the item is taken for a remark.
     {"DataWithoutBlankAfterNumber", {"10 READ A$ : PRINT A$", "20DATA IT'S"},
      {false, true, false, false}, {}, "IT'S\n", "IT\n"},
     // A blank before "." goes, so a keyword runs into a number written
@@ -140,14 +131,35 @@ const std::vector<Difference> differences{
      {false, false, true, false}, {}, "TARGET\n", "Undefined line number in #\n"},
 };
 
-TEST(RulesThatChangeWhatAProgramDoes, AsPcBasicShows) {
+// Cases that once changed a program, or come close to the rules above, and
+// that gronch keeps as they ran.
+const std::vector<Difference> kept{
+    // Protecting the line that ERL names keeps it, also behind many
+    // protected numbers of lines that do not exist.
+    {"ProtectedErlLineKeepsItsNumber", erlProgram, {true, true, true, true}, manyMissingThen(30),
+     "DIVISION FAILED\nDONE\n", "DIVISION FAILED\nDONE\n"},
+    // With no blank after its number, a REM is part of the line-number
+    // prefix; such a line stands alone, so nothing is joined into the remark.
+    {"RemarkWithoutBlankAfterNumber",
+     {"10 PRINT \"START\"", "20REM NO BLANK AFTER THE NUMBER", "30 PRINT \"END\""},
+     {false, false, true, false}, {}, "START\nEND\n", "START\nEND\n"},
+    // BASIC sorts the lines as it loads them (10, 30, 35, 40): a file whose
+    // numbers do not rise is not combined, or 40 would be joined onto 10.
+    {"LinesOutOfOrder", {"10 GOSUB 30", "40 END", "30 PRINT \"IN 30\"", "35 RETURN"},
+     {true, true, true, false}, {}, "IN 30\nIN 30\nRETURN without GOSUB in 35\n",
+     "IN 30\nIN 30\nRETURN without GOSUB in 35\n"},
+};
+
+// Runs each case's original and crunched program and compares what they print
+// with what the case says.
+void expectPrinted(const std::vector<Difference>& cases) {
   const auto pcbasic = findPcBasic();
   if (!pcbasic) GTEST_SKIP() << "pcbasic is not installed (Debian package python3-pcbasic)";
   TempDir dir;
   std::vector<BasicRun> runs;
   std::vector<std::string> crunchedTexts;
-  for (size_t i = 0; i < differences.size(); ++i) {
-    const Difference& d = differences[i];
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Difference& d = cases[i];
     const auto work = dir / ("case" + std::to_string(i));
     std::filesystem::create_directories(work);
     crunchedTexts.push_back(programFile(crunchWithGronch(work, d.lines, d.answers, d.protect)));
@@ -155,13 +167,17 @@ TEST(RulesThatChangeWhatAProgramDoes, AsPcBasicShows) {
     runs.push_back({crunchedTexts.back(), ""});
   }
   const auto results = runInPcBasic(*pcbasic, dir / "basic", runs, parallelRuns());
-  for (size_t i = 0; i < differences.size(); ++i) {
-    const Difference& d = differences[i];
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Difference& d = cases[i];
     EXPECT_EQ(plain(results[2 * i].printed), d.original) << d.name;
     EXPECT_EQ(plain(results[2 * i + 1].printed), d.crunched)
         << d.name << ", crunched program:\n" << crunchedTexts[i];
   }
 }
+
+TEST(RulesThatChangeWhatAProgramDoes, AsPcBasicShows) { expectPrinted(differences); }
+
+TEST(RulesThatKeepWhatAProgramDoes, AsPcBasicShows) { expectPrinted(kept); }
 
 }  // namespace
 }  // namespace gronch::testing

@@ -134,8 +134,11 @@ TEST(LineCombiner, ADroppedLineLeavesThePendingLineAsItWas) {
   EXPECT_EQ(out, (Lines{"10 A=1:C=3"}));
 }
 
-// Only a prefix of digits followed by blanks may be dropped in a join.
+// Only a prefix of digits followed by blanks may be dropped in a join. Any
+// other line stands alone: a remark hidden in its prefix (20REM X) would
+// swallow what was joined behind it.
 struct PrefixCase {
+  const char* name;
   LineDisposition line;
   Lines expected;
 };
@@ -151,12 +154,14 @@ TEST_P(LinePrefix, OnlyACleanOneIsJoined) {
 INSTANTIATE_TEST_SUITE_P(
     Prefixes, LinePrefix,
     ::testing::Values(
-        PrefixCase{combine("20PRINT  A", 20, 9), {"10 A=1", "20PRINT  A:Z=9"}},
-        PrefixCase{combine("30B=2", 30, 0), {"10 A=1", "30B=2:Z=9"}},
-        PrefixCase{combine(" 40 C=3", 40, 1), {"10 A=1", " 40 C=3:Z=9"}},
-        PrefixCase{combine("50A B=3", 50, 4), {"10 A=1", "50A B=3:Z=9"}},
-        PrefixCase{combine("60   F=6", 60, 5), {"10 A=1:F=6:Z=9"}},
-        PrefixCase{combine("70 ", 70, 3), {"10 A=1::Z=9"}}));
+        PrefixCase{"KeywordInPrefix", combine("20PRINT  A", 20, 9), {"10 A=1", "20PRINT  A", "90 Z=9"}},
+        PrefixCase{"RemarkInPrefix", combine("25REM X", 25, 6), {"10 A=1", "25REM X", "90 Z=9"}},
+        PrefixCase{"NoBlank", combine("30B=2", 30, 0), {"10 A=1", "30B=2", "90 Z=9"}},
+        PrefixCase{"LeadingBlank", combine(" 40 C=3", 40, 1), {"10 A=1", " 40 C=3", "90 Z=9"}},
+        PrefixCase{"LetterInPrefix", combine("50A B=3", 50, 4), {"10 A=1", "50A B=3", "90 Z=9"}},
+        PrefixCase{"SeveralBlanks", combine("60   F=6", 60, 5), {"10 A=1:F=6:Z=9"}},
+        PrefixCase{"NothingAfterPrefix", combine("70 ", 70, 3), {"10 A=1::Z=9"}}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // The pending line's reference test comes only after the empty-pending
 // test: a referenced line that starts a pending line leaves its reference
