@@ -86,6 +86,7 @@ struct TextFile::Input {
   bool eof = false;     // read(2) reported the end of the file
   bool ended = false;   // the end of the file or a Ctrl-Z was reached
   bool skipLf = false;  // the last line ended with CR: an LF right after belongs to it
+  bool mayBlock = false;  // not a regular file: a read may wait for its writer
 };
 
 struct TextFile::Output {
@@ -114,27 +115,31 @@ void TextFile::openInput(const std::string& name) {
   closeInput();
   std::string path = resolvePathCase(name);
   // Opening a FIFO waits for its writer: the screen is shown first.
-  if (beforeBlockingRead_) beforeBlockingRead_();
+  struct stat st;
+  if (beforeBlockingRead_ && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    beforeBlockingRead_();
   int fd;
   do {
     fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) fail(inputErrorCode(errno));
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  const bool statted = fstat(fd, &st) == 0;
+  if (!statted || S_ISDIR(st.st_mode)) {
+    const int err = statted ? EISDIR : errno;
     close(fd);
     fail(inputErrorCode(err));
   }
   input_ = std::make_unique<Input>();
   input_->fd = fd;
+  input_->mayBlock = !S_ISREG(st.st_mode);
 }
 
 bool TextFile::fillInput() {
   Input& in = *input_;
   if (in.pos < in.len) return true;
   if (in.eof) return false;
-  if (beforeBlockingRead_) beforeBlockingRead_();
+  // A regular file never keeps the program waiting; a pipe or terminal may.
+  if (beforeBlockingRead_ && in.mayBlock) beforeBlockingRead_();
   ssize_t n;
   do {
     n = read(in.fd, in.buffer.get(), bufferSize);

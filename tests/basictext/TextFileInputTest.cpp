@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RunGronch.h"
@@ -123,9 +124,25 @@ TEST(TextFileInput, LinesAcrossBufferRefillsAndTheHook) {
   std::vector<Text> got;
   while (!file.atEnd()) got.push_back(file.readLine());
   EXPECT_EQ(got, want);
-  // One call per buffer read, and the final read that finds the end.
-  EXPECT_GE(refills, 5);
-  EXPECT_LE(refills, 7);
+  // A regular file never keeps the program waiting: no call.
+  EXPECT_EQ(refills, 0);
+}
+
+TEST(TextFileInput, TheHookRunsBeforeEveryWaitOnAFifo) {
+  TempDir dir;
+  const std::string fifo = (dir / "in.bas").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int calls = 0;
+  TextFile file;
+  std::thread writer([&] { writeFile(fifo, "10 A=1\r\n20 B=2\r\n"); });
+  // Before the open, which waits for the writer, and before each read.
+  file.setBeforeBlockingRead([&calls] { ++calls; });
+  file.openInput(fifo);
+  std::vector<Text> got;
+  while (!file.atEnd()) got.push_back(file.readLine());
+  writer.join();
+  EXPECT_EQ(got, (std::vector<Text>{"10 A=1", "20 B=2"}));
+  EXPECT_GE(calls, 3);
 }
 
 TEST(TextFileInput, CrLfSplitAtABufferEdge) {
