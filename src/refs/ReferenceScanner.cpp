@@ -14,8 +14,8 @@ struct Keyword {
 };
 
 // Searched in this order. RESTORE names a DATA line, which must stay a line
-// start as much as any jump target.
-constexpr std::array<Keyword, 7> keywords{{
+// start as much as any jump target, and RETURN may name the line it returns to.
+constexpr std::array<Keyword, 8> keywords{{
     {"THEN", 4},
     {"GOTO", 4},
     {"ELSE", 4},
@@ -23,6 +23,7 @@ constexpr std::array<Keyword, 7> keywords{{
     {"RESUME", 6},
     {"RUN", 3},
     {"RESTORE", 7},
+    {"RETURN", 6},
 }};
 
 // A first character above ":" cannot begin a numbered program line.

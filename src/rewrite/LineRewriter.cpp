@@ -17,6 +17,13 @@ bool needsNoBlankBeside(unsigned char c) {
   return c == '^' || (c > ')' && c < '0') || (c > '9' && c < 'A');
 }
 
+// A "." followed by a digit begins a number written without its 0 (.5). The
+// blank before it stays: STEP .5 would otherwise run into the name STEP.5.
+bool beginsPointNumber(std::string_view line, int position) {
+  const auto at = static_cast<size_t>(position - 1);
+  return at + 1 < line.size() && line[at] == '.' && line[at + 1] >= '0' && line[at + 1] <= '9';
+}
+
 // Asked at every scanned character: the first letter is tested before the
 // rest is compared, so most characters cost one comparison.
 bool startsWith(std::string_view line, int position, std::string_view word) {
@@ -97,7 +104,9 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
           keep = false;
         const auto next =
             static_cast<unsigned char>(p < lineLength ? line[static_cast<size_t>(p)] : 'X');
-        if (needsNoBlankBeside(next) || next == '"' || next == ' ') keep = false;
+        if ((needsNoBlankBeside(next) && !beginsPointNumber(line, p + 1)) || next == '"' ||
+            next == ' ')
+          keep = false;
         if (!keep) ++ctx_.counters.blanksDeleted;
       }
 

@@ -108,12 +108,6 @@ const std::vector<Difference> differences{
     // and the error is reported in the line it was joined onto.
     {"ErlComparisonIsNoReference", erlProgram, {false, false, true, false}, {},
      "DIVISION FAILED\nDONE\n", "OTHER ERROR\nDONE\n"},
-    // RETURN may name a line; RETURN is not one of the keywords pass 1 looks at.
-    {"ReturnToALineNumber",
-     {"10 GOSUB 100", "20 PRINT \"NOT HERE\"", "30 END", "40 PRINT \"RETURNED TO 40\"", "50 END",
-      "100 PRINT \"IN SUB\"", "110 RETURN 40"},
-     {false, false, true, false}, {}, "IN SUB\nRETURNED TO 40\n",
-     "IN SUB\nUndefined line number in #\n"},
     // The interpreter takes REMAINDER for a name; gronch takes a REM after a
     // blank for a remark and deletes the statement.
     {"NameBeginningWithRem", {"10 N = 17", "20 REMAINDER = N MOD 5 : PRINT \"REMAINDER\"; REMAINDER"},
@@ -122,10 +116,6 @@ const std::vector<Difference> differences{
     // and is not seen, and the quote mark in the item is taken for a remark.
     {"DataWithoutBlankAfterNumber", {"10 READ A$ : PRINT A$", "20DATA IT'S"},
      {false, true, false, false}, {}, "IT'S\n", "IT\n"},
-    // A blank before "." goes, so a keyword runs into a number written
-    // without its leading 0: STEP.5 is read as a name.
-    {"KeywordBeforeAPointNumber", {"10 FOR T = 0 TO 1 STEP .5 : PRINT T; : NEXT"},
-     {true, false, false, false}, {}, " 0  .5  1 ", "Syntax error in #\n"},
     // The interpreter accepts GO TO with a blank; pass 1 looks for GOTO.
     {"GoToWithABlank", {"10 GO TO 30", "20 PRINT \"SKIPPED\"", "30 PRINT \"TARGET\""},
      {false, false, true, false}, {}, "TARGET\n", "Undefined line number in #\n"},
@@ -143,6 +133,15 @@ const std::vector<Difference> kept{
     {"RemarkWithoutBlankAfterNumber",
      {"10 PRINT \"START\"", "20REM NO BLANK AFTER THE NUMBER", "30 PRINT \"END\""},
      {false, false, true, false}, {}, "START\nEND\n", "START\nEND\n"},
+    // RETURN may name the line it returns to, which stays a line start.
+    {"ReturnToALineNumber",
+     {"10 GOSUB 100", "20 PRINT \"NOT HERE\"", "30 END", "40 PRINT \"RETURNED TO 40\"", "50 END",
+      "100 PRINT \"IN SUB\"", "110 RETURN 40"},
+     {false, false, true, false}, {}, "IN SUB\nRETURNED TO 40\n", "IN SUB\nRETURNED TO 40\n"},
+    // The blank before a number written without its 0 stays, so STEP does
+    // not run into .5 as the name STEP.5.
+    {"KeywordBeforeAPointNumber", {"10 FOR T = 0 TO 1 STEP .5 : PRINT T; : NEXT"},
+     {true, false, false, false}, {}, " 0  .5  1 ", " 0  .5  1 "},
     // BASIC sorts the lines as it loads them (10, 30, 35, 40): a file whose
     // numbers do not rise is not combined, or 40 would be joined onto 10.
     {"LinesOutOfOrder", {"10 GOSUB 30", "40 END", "30 PRINT \"IN 30\"", "35 RETURN"},

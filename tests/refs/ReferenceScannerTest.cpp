@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"84 IF X THEN800", {800}},
         ScanCase{"90 RESTORE 100", {100}},
         ScanCase{"91 RESTORE900,910", {900, 910}},
+        ScanCase{"92 RETURN 40", {40}},
+        ScanCase{"93 IF X THEN RETURN ELSE RETURN", {}},
         // The table is searched from the top each time: the GOTO is found
         // before the GOSUB that stands in front of it.
         ScanCase{"95 GOSUB 5:GOTO 7", {7, 5}},

@@ -96,7 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The prefix is the number and every blank after it, copied as it is.
         RewriteCase{on, off, "100   X = 1", Kind::Combine, "100   X=1", 2, 0},
         RewriteCase{on, off, "110 ", Kind::Combine, "110 ", 0, 0},
-        RewriteCase{on, off, "10PRINT A = 1", Kind::Combine, "10PRINT A=1", 2, 0}));
+        RewriteCase{on, off, "10PRINT A = 1", Kind::Combine, "10PRINT A=1", 2, 0},
+        // A number written without its 0 keeps the blank before it, unless
+        // an operator stands there; a "." in a name does not.
+        RewriteCase{on, off, "120 FOR T = 0 TO 1 STEP .5", Kind::Combine,
+                    "120 FOR T=0 TO 1 STEP .5", 2, 0},
+        RewriteCase{on, off, "130 X = .5 + A .B", Kind::Combine, "130 X=.5+A.B", 5, 0}));
 
 INSTANTIATE_TEST_SUITE_P(
     Remarks, Rewriting,
