@@ -83,6 +83,10 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
     t.append(prefix).append(output_).append(tail);
     return t;
   };
+  // The rewritten line, which the combiner may join onto the one before.
+  auto combinable = [&] {
+    return LineDisposition{LineDisposition::Kind::Combine, withPrefix(""), lineNumber, prefixLength};
+  };
 
   for (int p = prefixLength + 1; p <= lineLength; ++p) {
     ctx_.display.showScanned(line, p);
@@ -129,12 +133,7 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
         // A line that something jumps to survives as a bare remark.
         if (ctx_.references.nextReferenced(lineNumber)) return writeAlone(withPrefix("'"));
         if (output_.empty()) return LineDisposition{};  // Drop: the line held only a remark
-        LineDisposition d;
-        d.kind = LineDisposition::Kind::Combine;
-        d.text = withPrefix("");
-        d.lineNumber = lineNumber;
-        d.prefixLength = prefixLength;
-        return d;
+        return combinable();
       }
     }
 
@@ -153,12 +152,7 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
   // BASIC to load; so long a line gets nothing joined behind it anyway.
   if (inString && prefixLength + length(output_) + 1 <= maxLineLength) output_.push_back('"');
 
-  LineDisposition d;
-  d.kind = LineDisposition::Kind::Combine;
-  d.text = withPrefix("");
-  d.lineNumber = lineNumber;
-  d.prefixLength = prefixLength;
-  return d;
+  return combinable();
 }
 
 }  // namespace gronch
