@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 
 #include "ScreenProbe.h"
 
@@ -35,6 +36,26 @@ TEST(ScreenModel, WritingPastTheLastCellScrollsUpOneRow) {
   EXPECT_EQ(s.cell(24, 80).character, 'X');
   EXPECT_EQ(s.rowText(25), "Y");
   EXPECT_EQ(cursorOf(s), (Cursor{25, 2}));
+}
+
+// A run of one character, as the progress screens clear with, wraps and
+// scrolls exactly as the same text written out would.
+TEST(ScreenModel, RepeatedCharacterWrapsAndScrollsLikeText) {
+  for (const auto& [row, column, count] : {std::tuple{3, 1, 255}, {24, 70, 100}, {25, 80, 2}}) {
+    Screen repeated, written;
+    for (Screen* s : {&repeated, &written}) {
+      s->write("top");
+      s->moveTo(row, column);
+      s->setColour(12, 0);
+    }
+    repeated.writeRepeated('x', count);
+    written.write(std::string(static_cast<size_t>(count), 'x'));
+    SCOPED_TRACE(::testing::Message() << row << "," << column << " x" << count);
+    for (int r = 1; r <= screenRows; ++r)
+      for (int c = 1; c <= screenColumns; ++c)
+        ASSERT_EQ(repeated.cell(r, c), written.cell(r, c)) << r << "," << c;
+    EXPECT_EQ(cursorOf(repeated), cursorOf(written));
+  }
 }
 
 TEST(ScreenModel, LineEndOnTheBottomRowScrollsAndStaysThere) {
