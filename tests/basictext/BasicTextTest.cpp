@@ -111,6 +111,9 @@ TEST(BasicText, NumberTextAsTheScreenShowsIt) {
       {65535, " 65535 "}, {1000000, " 1000000 "}, {0.5, " .5 "},   {-0.5, "-.5 "},
       {1.5, " 1.5 "},   {-12.25, "-12.25 "}, {1.0 / 3, " .3333333 "}, {2.0 / 3, " .6666667 "},
       {1e20, " 1E+20 "},
+      // The widest texts the number formatter writes.
+      {-999999999999999.0, "-999999999999999 "}, {-1.7e308, "-1.7E+308 "},
+      {-4.9e-324, "-4.940656E-324 "},
   };
   for (const Case& c : cases) EXPECT_EQ(numberText(c.value), c.text) << c.value;
 }
