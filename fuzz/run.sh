@@ -36,6 +36,14 @@ if compgen -G "$here/regressions/*" >/dev/null; then
   "$fuzzer" "$here"/regressions/*
 fi
 
-echo "fuzzing for $seconds s"
-"$fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
-  -dict="$here/gronch.dict" -print_final_stats=1 "$corpus" "$seeds"
+# The fuzzer reports every new input it finds: its log is kept in the build
+# directory and shown only when the run fails.
+log=$build/fuzz.log
+echo "fuzzing for $seconds s (log: $log)"
+if ! "$fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+  -dict="$here/gronch.dict" -print_final_stats=1 "$corpus" "$seeds" >"$log" 2>&1; then
+  tail -n 60 "$log"
+  echo "fuzzing failed: the crashing input is named above"
+  exit 1
+fi
+grep -E '^stat::number_of_executed_units|^Done' "$log" || true
