@@ -14,12 +14,8 @@ CrunchResult crunchInMemory(const std::vector<Text>& program, const Options& opt
   run.inputName = "IN.BAS";
   run.outputName = "OUT.BAS";
   run.options = options;
-  int k = 0;
-  for (LineNumber v : protectedLines) {
-    run.protect.store(k, v);
-    if (!(v > 0) || k >= ProtectSet::capacity) break;
-    run.protect.setAcceptedCount(++k);
-  }
+  for (LineNumber v : protectedLines)
+    if (!run.protect.offer(v)) break;
 
   Passes passes(run, display);
   for (const Text& line : program) passes.scanLine(line);

@@ -84,14 +84,7 @@ void MainDriver::askNamesAndAnswers() {
 }
 
 void MainDriver::askProtectedLines() {
-  ProtectSet& protect = run_.protect;
-  for (;;) {
-    const int k = protect.acceptedCount();
-    const Number v = screen_.inputNumber("Enter line number to protect (0 to Exit) ");
-    // The slot after the accepted ones receives the number ending the list.
-    protect.store(k, v);
-    if (!(v > 0) || k >= ProtectSet::capacity) return;
-    protect.setAcceptedCount(k + 1);
+  while (run_.protect.offer(screen_.inputNumber("Enter line number to protect (0 to Exit) "))) {
   }
 }
 

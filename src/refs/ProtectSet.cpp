@@ -16,6 +16,14 @@ void ProtectSet::store(int slot, LineNumber v) {
   if (slot < accepted_) sortedCount_ = -1;
 }
 
+bool ProtectSet::offer(LineNumber v) {
+  const int k = accepted_;
+  store(k, v);
+  if (!(v > 0) || k >= capacity) return false;
+  accepted_ = k + 1;
+  return true;
+}
+
 void ProtectSet::orderAscending() {
   const int k = clampedCount(accepted_);
   std::sort(slots_.begin(), slots_.begin() + k);

@@ -16,6 +16,10 @@ class ProtectSet {
   static constexpr int capacity = 1000;
 
   void store(int slot, LineNumber v);  // slot 0..1000
+  // One number typed at the protect prompt: stored in the slot after the
+  // accepted ones, and accepted when it is above 0 and there is room. True
+  // when the prompt is to be shown again.
+  bool offer(LineNumber v);
   void setAcceptedCount(int k) { accepted_ = k; }
   int acceptedCount() const { return accepted_; }
   LineNumber slot(int i) const { return slots_[static_cast<size_t>(i)]; }
