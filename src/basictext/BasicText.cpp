@@ -21,16 +21,17 @@ void requirePosition(int start) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Parses the characters of a number already delimited by basicVal. The
-// buffer holds only digits, one '.', 'e' and signs, so from_chars (which
-// never consults the locale) reads it exactly.
-Number parseDelimited(const char* first, const char* last) {
+// Parses a number already delimited by basicVal, without its sign: digits,
+// one '.', and an exponent with 'E' or 'e'. from_chars never consults the
+// locale, so it reads the number exactly.
+Number parseDelimited(std::string_view number) {
   double value = 0;
-  auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+  const auto [end, ec] =
+      std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
     // Too large or too small for a real: find out which from the exponent.
-    const char* e = static_cast<const char*>(std::memchr(first, 'e', static_cast<size_t>(last - first)));
-    bool tiny = e != nullptr && e + 1 < last && e[1] == '-';
+    const size_t e = number.find_first_of("Ee");
+    const bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
     return tiny ? 0.0 : std::numeric_limits<double>::max();
   }
   (void)end;
@@ -132,64 +133,71 @@ Text upperAscii(std::string_view t) {
   return out;
 }
 
-Number basicVal(std::string_view t) {
+namespace {
+
+// Where the parts of the number at the start of a text lie: the mantissa
+// (sign, digits, one decimal point) and an exponent that counts only when at
+// least one digit follows the letter and its sign ("20ELSE" is 20).
+struct NumberSpan {
+  size_t mantissa = 0;  // first byte after the leading blanks
+  size_t exponent = 0;  // the E or D, when there is an exponent
+  size_t end = 0;       // first byte after the number
+  bool anyDigit = false;
+  bool hasExponent = false;
+};
+
+NumberSpan findNumber(std::string_view t) {
+  NumberSpan s;
   size_t i = 0;
   const size_t n = t.size();
   while (i < n && t[i] == ' ') ++i;
-
-  // The number is copied into a small buffer for from_chars, which takes
-  // neither a '+' sign nor BASIC's 'D' exponent letter. A number longer than
-  // the buffer falls back to a string, which no real program line needs.
-  char small[320];
-  std::string large;
-  size_t used = 0;
-  auto put = [&](char c) {
-    if (used < sizeof small) {
-      small[used++] = c;
-      return;
-    }
-    if (large.empty()) large.assign(small, used);
-    large.push_back(c);
-    ++used;
-  };
-
-  bool negative = false;
-  if (i < n && (t[i] == '+' || t[i] == '-')) {
-    negative = t[i] == '-';
-    ++i;
-  }
-  bool anyDigit = false;
+  s.mantissa = i;
+  if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
   bool point = false;
   for (; i < n; ++i) {
-    char c = t[i];
-    if (isDigit(c)) {
-      anyDigit = true;
-      put(c);
-    } else if (c == '.' && !point) {
+    if (isDigit(t[i])) {
+      s.anyDigit = true;
+    } else if (t[i] == '.' && !point) {
       point = true;
-      put(c);
     } else {
       break;
     }
   }
-  if (!anyDigit) return 0;
-
-  // An exponent counts only when at least one digit follows the letter and
-  // its optional sign; otherwise the mantissa alone is the value ("20ELSE").
-  if (i < n && (t[i] == 'E' || t[i] == 'D')) {
+  s.end = i;
+  if (s.anyDigit && i < n && (t[i] == 'E' || t[i] == 'D')) {
     size_t j = i + 1;
-    char sign = '+';
-    if (j < n && (t[j] == '+' || t[j] == '-')) sign = t[j++];
+    if (j < n && (t[j] == '+' || t[j] == '-')) ++j;
     if (j < n && isDigit(t[j])) {
-      put('e');
-      put(sign);
-      for (; j < n && isDigit(t[j]); ++j) put(t[j]);
+      while (j < n && isDigit(t[j])) ++j;
+      s.exponent = i;
+      s.hasExponent = true;
+      s.end = j;
     }
   }
+  return s;
+}
 
-  const char* first = large.empty() ? small : large.data();
-  Number value = parseDelimited(first, first + used);
-  return negative ? -value : value;
+}  // namespace
+
+int basicValLength(std::string_view t) {
+  const NumberSpan s = findNumber(t);
+  return s.anyDigit ? static_cast<int>(s.end) : 0;
+}
+
+Number basicVal(std::string_view t) {
+  const NumberSpan s = findNumber(t);
+  if (!s.anyDigit) return 0;
+  size_t first = s.mantissa;
+  const bool negative = t[first] == '-';
+  if (t[first] == '+' || t[first] == '-') ++first;
+  const std::string_view number = t.substr(first, s.end - first);
+  // from_chars knows no 'D' exponent: only then is the number copied.
+  if (s.hasExponent && t[s.exponent] == 'D') {
+    std::string copy(number);
+    copy[s.exponent - first] = 'e';
+    return negative ? -parseDelimited(copy) : parseDelimited(copy);
+  }
+  return negative ? -parseDelimited(number) : parseDelimited(number);
 }
 
 // Any value, whole numbers of any size included.

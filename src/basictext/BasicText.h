@@ -38,6 +38,9 @@ Text upperAscii(std::string_view t);
 // The number at the start of t, read as BASIC's VAL reads it: blanks, sign,
 // digits with a decimal point, an E or D exponent. No digit gives 0.
 Number basicVal(std::string_view t);
+// How many bytes of t basicVal reads: the leading blanks and the number
+// itself; 0 when t begins with no number (no digit).
+int basicValLength(std::string_view t);
 
 // A number as the screen shows it: a blank or "-", the digits, one blank.
 Text numberText(Number x);

@@ -18,36 +18,6 @@ constexpr auto frameInterval = std::chrono::microseconds(16'667);  // 60 frames 
 constexpr std::size_t maxTypedLength = maxLineLength;
 
 bool isBlank(char c) { return c == ' '; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// True when t, apart from blanks around it, is exactly one number as
-// basicVal reads it: a sign, digits with at most one decimal point (at least
-// one digit), and an optional E or D exponent with its own sign and at least
-// one digit. Whatever basicVal would stop at makes the answer no number.
-bool isWholeNumber(std::string_view t) {
-  std::size_t i = 0;
-  const std::size_t n = t.size();
-  while (i < n && isBlank(t[i])) ++i;
-  if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
-  int digits = 0;
-  while (i < n && isDigit(t[i])) ++i, ++digits;
-  if (i < n && t[i] == '.') {
-    ++i;
-    while (i < n && isDigit(t[i])) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < n && (t[i] == 'E' || t[i] == 'D')) {
-    std::size_t j = i + 1;
-    if (j < n && (t[j] == '+' || t[j] == '-')) ++j;
-    if (j < n && isDigit(t[j])) {
-      while (j < n && isDigit(t[j])) ++j;
-      i = j;
-    }
-  }
-  while (i < n && isBlank(t[i])) ++i;
-  return i == n;
-}
-
 bool onlyBlanks(std::string_view t) {
   return std::all_of(t.begin(), t.end(), isBlank);
 }
@@ -221,7 +191,10 @@ Number Screen::inputNumber(std::string_view prompt) {
   for (;;) {
     const std::string text = inputLine(prompt);
     if (onlyBlanks(text)) return 0;
-    if (isWholeNumber(text)) return basicVal(text);
+    // A number as BASIC reads it, with nothing but blanks after it.
+    const int used = basicValLength(text);
+    if (used > 0 && onlyBlanks(std::string_view(text).substr(static_cast<std::size_t>(used))))
+      return basicVal(text);
     write("?Redo from start");
     newLine();
   }
@@ -238,11 +211,9 @@ void Screen::finish() {
 }
 
 std::string Screen::rowText(int row) const {
-  const auto& cells = model_.cells[row - 1];
-  std::size_t end = cells.size();
-  while (end > 0 && cells[end - 1].character == ' ') --end;
-  std::string text(end, ' ');
-  for (std::size_t i = 0; i < end; ++i) text[i] = static_cast<char>(cells[i].character);
+  const auto& cells = model_.cells[static_cast<std::size_t>(row - 1)];
+  std::string text(static_cast<std::size_t>(usedColumns(model_, row)), ' ');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(cells[i].character);
   return text;
 }
 
