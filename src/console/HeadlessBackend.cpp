@@ -99,19 +99,13 @@ class HeadlessBackend final : public ScreenBackend {
   // The 25 rows, trailing blanks removed and trailing empty rows dropped,
   // each ending in LF; bytes outside 32-126 as their PC glyphs.
   static std::string screenText(const ScreenModel& model) {
+    int lastRow = screenRows;
+    while (lastRow > 0 && usedColumns(model, lastRow) == 0) --lastRow;
     std::string text;
-    std::size_t rowEnds[screenRows];
-    int lastRow = -1;
-    for (int r = 0; r < screenRows; ++r) {
-      const auto& cells = model.cells[static_cast<std::size_t>(r)];
-      std::size_t end = cells.size();
-      while (end > 0 && cells[end - 1].character == ' ') --end;
-      rowEnds[r] = end;
-      if (end > 0) lastRow = r;
-    }
-    for (int r = 0; r <= lastRow; ++r) {
-      const auto& cells = model.cells[static_cast<std::size_t>(r)];
-      for (std::size_t c = 0; c < rowEnds[r]; ++c) text += cp437Utf8(cells[c].character);
+    for (int r = 1; r <= lastRow; ++r) {
+      const auto& cells = model.cells[static_cast<std::size_t>(r - 1)];
+      const int end = usedColumns(model, r);
+      for (int c = 0; c < end; ++c) text += cp437Utf8(cells[static_cast<std::size_t>(c)].character);
       text += '\n';
     }
     return text;

@@ -43,6 +43,14 @@ struct ScreenModel {
   Colour colour;
 };
 
+// Columns of a row (1-based) up to its last non-blank cell; 0 when blank.
+inline int usedColumns(const ScreenModel& model, int row) {
+  const auto& cells = model.cells[static_cast<std::size_t>(row - 1)];
+  int end = screenColumns;
+  while (end > 0 && cells[static_cast<std::size_t>(end - 1)].character == ' ') --end;
+  return end;
+}
+
 // Raised when standard input ends while the dialog waits for a typed line.
 class InputEnded : public std::runtime_error {
  public:
