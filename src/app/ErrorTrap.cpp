@@ -1,6 +1,7 @@
 #include "app/ErrorTrap.h"
 
 #include "basictext/BasicText.h"
+#include "console/Palette.h"
 
 namespace gronch {
 
@@ -19,8 +20,7 @@ Text ErrorTrap::messageFor(ErrorCode code, std::string_view inputName) {
 
 ErrorTrap::Continuation ErrorTrap::handle(ErrorCode code, std::string_view inputName,
                                           Screen& screen) {
-  screen.tone(1000, 3);
-  screen.tone(600, 4);
+  for (const Tone& t : failureTones) screen.tone(t.hertz, t.ticks);
   screen.setColour(15, 0);
   const Text message = messageFor(code, inputName);
   screen.write(message);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "console/Palette.h"
+
 namespace gronch {
 namespace {
 
@@ -165,8 +167,7 @@ void ProgressDisplay::showCompletion() {
   screen_.setColour(yellow, black);
   screen_.write("Program Complete. Do you wish to GRONCH another program (Y/N) ");
   screen_.newLine();
-  screen_.tone(1000, 6);
-  screen_.tone(660, 5);
+  for (const Tone& t : completionTones) screen_.tone(t.hertz, t.ticks);
   screen_.setColour(white, black);
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "basictext/BasicText.h"
+#include "console/LineEditor.h"
 #include "console/ScreenBackend.h"
 
 namespace gronch {
@@ -96,20 +97,6 @@ void Screen::scrollUp() {
   model_.cells.back().fill(Cell{' ', model_.colour});
 }
 
-// Takes back the cell before the cursor, for Backspace while typing.
-void Screen::eraseBack() {
-  if (model_.cursorColumn > 1) {
-    --model_.cursorColumn;
-  } else if (model_.cursorRow > 1) {
-    --model_.cursorRow;
-    model_.cursorColumn = screenColumns;
-  } else {
-    return;  // the cell scrolled off the top; nothing left to erase
-  }
-  model_.cells[model_.cursorRow - 1][model_.cursorColumn - 1] = Cell{' ', model_.colour};
-  noteChange();
-}
-
 // Frames are paced only for a terminal; a headless run presents nothing.
 bool Screen::paced() const { return backend_ && !backend_->headless(); }
 
@@ -152,6 +139,9 @@ std::string Screen::inputLine(std::string_view prompt) {
   std::string typed;
   if (backend_->headless()) {
     present();
+    shownSinceLastLine_ += prompt;
+    backend_->showPrompt(shownSinceLastLine_);
+    shownSinceLastLine_.clear();
     std::optional<std::string> line = backend_->readWholeLine();
     if (!line) throw InputEnded();
     typed = std::move(*line);
@@ -164,25 +154,62 @@ std::string Screen::inputLine(std::string_view prompt) {
   return typed;
 }
 
-// The terminal's line editor: printable keys are echoed, Backspace takes
-// back what was typed (never the prompt), Enter ends; other keys are ignored.
+namespace {
+
+// The cursor shows while a prompt waits, and only then.
+class CursorShown {
+ public:
+  explicit CursorShown(ScreenBackend& backend) : backend_(backend) { backend_.setCursorShown(true); }
+  ~CursorShown() { backend_.setCursorShown(false); }
+  CursorShown(const CursorShown&) = delete;
+  CursorShown& operator=(const CursorShown&) = delete;
+
+ private:
+  ScreenBackend& backend_;
+};
+
+int cellNumber(int row, int column) { return (row - 1) * screenColumns + (column - 1); }
+
+}  // namespace
+
+// The terminal's line editor. The typed text stands in the cells from the
+// cursor's place after the prompt (the anchor) on, and is written anew from
+// there after every change; when the text runs past the bottom row the
+// screen scrolls, and the anchor moves up with it.
 std::string Screen::typeLine() {
-  std::string typed;
+  CursorShown cursorShown(*backend_);
+  LineEditor editor(maxTypedLength);
+  int anchor = cellNumber(model_.cursorRow, model_.cursorColumn);
+  std::size_t shownLength = 0;
+  const auto placeCursor = [&](std::size_t index) {
+    const int cell = std::clamp(anchor + static_cast<int>(index), 0, screenRows * screenColumns - 1);
+    moveTo(cell / screenColumns + 1, cell % screenColumns + 1);
+  };
   for (;;) {
     present();
     const std::string key = backend_->waitKey();
     if (key.empty()) throw InputEnded();
-    if (key.size() != 1) continue;  // function and cursor keys
-    const auto c = static_cast<std::uint8_t>(key[0]);
-    if (c == '\r' || c == '\n') return typed;
-    if (c == '\b' || c == 127) {
-      if (!typed.empty()) {
-        typed.pop_back();
-        eraseBack();
+    switch (editor.apply(key)) {
+      case LineEditor::Result::Entered:
+        placeCursor(editor.text().size());
+        return editor.text();
+      case LineEditor::Result::Refused: backend_->bell(); break;
+      case LineEditor::Result::Ignored: break;
+      case LineEditor::Result::Moved: placeCursor(editor.cursor()); break;
+      case LineEditor::Result::Edited: {
+        const std::string& text = editor.text();
+        placeCursor(0);
+        write(text);
+        // Blanks over what a shorter text no longer covers.
+        const std::size_t written = std::max(shownLength, text.size());
+        if (written > text.size()) writeRepeated(' ', static_cast<int>(written - text.size()));
+        shownLength = text.size();
+        const int end = cellNumber(model_.cursorRow, model_.cursorColumn);
+        const int expected = anchor + static_cast<int>(written);
+        if (end < expected) anchor -= expected - end;  // scrolled by whole rows
+        placeCursor(editor.cursor());
+        break;
       }
-    } else if (c >= 32 && typed.size() < maxTypedLength) {
-      typed.push_back(static_cast<char>(c));
-      write(key);
     }
   }
 }
@@ -197,6 +224,7 @@ Number Screen::inputNumber(std::string_view prompt) {
       return basicVal(text);
     write("?Redo from start");
     newLine();
+    shownSinceLastLine_ += "?Redo from start\n";
   }
 }
 

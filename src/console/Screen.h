@@ -145,7 +145,6 @@ class Screen {
       ++model_.cursorRow;
   }
   void scrollUp();
-  void eraseBack();
   // Counts down to the next look at the clock; the look itself stays out of
   // line, so a change costs a decrement and a test.
   void noteChange() {
@@ -167,6 +166,8 @@ class Screen {
   int changesUntilClockCheck_ = changesPerClockCheck;
   bool dirty_ = false;
   bool finished_ = false;
+  // Messages written since the last typed line, for a line-by-line backend.
+  std::string shownSinceLastLine_;
   std::chrono::steady_clock::time_point lastPresent_{};
 };
 

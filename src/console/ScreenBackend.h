@@ -29,6 +29,14 @@ class ScreenBackend {
   virtual std::string pollKey() = 0;
   // Headless backends read whole lines instead of keys; nullopt at the end.
   virtual std::optional<std::string> readWholeLine() { return std::nullopt; }
+  // Before readWholeLine: the prompt, after any message written since the
+  // last typed line, for a backend that prints the dialog line by line.
+  virtual void showPrompt(std::string_view text) { (void)text; }
+  // Whether the cursor shows in the frames that follow: only while a prompt
+  // waits for typed text.
+  virtual void setCursorShown(bool shown) { (void)shown; }
+  // A short warning sound: a key the line editor refuses.
+  virtual void bell() {}
   virtual void tone(int hertz, int ticks) = 0;
   virtual void noteMessage(std::string_view message) = 0;
   virtual void finish(const ScreenModel& model) = 0;

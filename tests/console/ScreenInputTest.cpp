@@ -2,6 +2,8 @@
 // the numeric prompt with its "?Redo from start".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "PipeFixture.h"
 #include "ScreenProbe.h"
 
@@ -62,15 +64,27 @@ struct TypedCase {
 
 TEST(TerminalInput, KeysAreEditedIntoTheLine) {
   const std::string f1("\0;", 2), up("\0H", 2);
+  const std::string left("\0K", 2), right("\0M", 2), home("\0G", 2), end("\0O", 2);
+  const std::string del("\0S", 2), ins("\0R", 2);
   const TypedCase cases[] = {
       {"plain, Enter as CR", {"a", "b", "c", "\r"}, "abc", "P> abc"},
       {"Enter as LF", {"x", "\n"}, "x", "P> x"},
       {"backspace both ways", {"a", "b", "\b", "c", "d", "\x7f", "\r"}, "ac", "P> ac"},
       {"backspace stops at the prompt", {"a", "\b", "\b", "\x7f", "z", "\r"}, "z", "P> z"},
-      {"special and control keys ignored", {f1, "a", up, "\x01", "\x1b", "\t", "b", "\r"},
-       "ab", "P> ab"},
+      {"special and control keys ignored", {f1, "a", up, "\x01", "\t", "b", "\r"}, "ab", "P> ab"},
       {"high bytes are typed", {"\xe9", "\r"}, "\xe9", "P> \xe9"},
       {"only Enter", {"\r"}, "", "P>"},
+      {"left inserts before", {"a", "c", left, "b", "\r"}, "abc", "P> abc"},
+      {"home and end", {"b", home, "a", end, "c", "\r"}, "abc", "P> abc"},
+      {"left stops at the start, right at the end", {"b", left, left, "a", right, right, right, "c", "\r"},
+       "abc", "P> abc"},
+      {"delete takes the character under the cursor", {"a", "x", "b", left, left, del, "\r"}, "ab", "P> ab"},
+      {"delete at the end does nothing", {"a", del, "\r"}, "a", "P> a"},
+      {"backspace in the middle", {"a", "x", "b", left, "\b", "\r"}, "ab", "P> ab"},
+      {"insert toggles overwrite", {"a", "b", "c", home, ins, "X", "Y", ins, "Z", "\r"}, "XYZc", "P> XYZc"},
+      {"overwrite appends at the end", {"a", ins, "b", "\r"}, "ab", "P> ab"},
+      {"Esc clears the line", {"a", "b", "c", "\x1b", "d", "\r"}, "d", "P> d"},
+      {"Ctrl-U clears the line", {"a", "b", left, "\x15", "e", "\r"}, "e", "P> e"},
   };
   for (const TypedCase& c : cases) {
     BackendLog log;
@@ -80,6 +94,22 @@ TEST(TerminalInput, KeysAreEditedIntoTheLine) {
     EXPECT_EQ(s->rowText(1), c.row) << c.name;
     EXPECT_EQ(cursorOf(*s), (Cursor{2, 1})) << c.name;
   }
+}
+
+// What the terminal shows while typing: the cursor where the next character
+// goes, the text redrawn over two rows after an insertion at the front.
+TEST(TerminalInput, CursorFollowsTheEditAcrossARowEnd) {
+  BackendLog log;
+  auto s = scriptedScreen(log);
+  s->moveTo(1, 75);
+  for (int i = 0; i < 8; ++i) log.keys.push_back("q");
+  log.keys.insert(log.keys.end(), {std::string("\0G", 2), "!"});
+  log.keys.push_back("\r");
+  EXPECT_EQ(s->inputLine("> "), "!qqqqqqqq");
+  EXPECT_EQ(textAt(*s, 1, 77, 4), "!qqq");
+  EXPECT_EQ(s->rowText(2), "qqqqq");
+  EXPECT_EQ(log.lastPresented.cursorRow, 1);
+  EXPECT_EQ(log.lastPresented.cursorColumn, 78);  // right after the "!"
 }
 
 TEST(TerminalInput, BackspaceTakesBackACharacterAcrossARowEnd) {
@@ -92,12 +122,28 @@ TEST(TerminalInput, BackspaceTakesBackACharacterAcrossARowEnd) {
   EXPECT_EQ(s->rowText(2), "");
 }
 
-TEST(TerminalInput, TypedTextStopsAt255Bytes) {
+// Typing on the bottom row scrolls the screen; editing goes on in the
+// scrolled text.
+TEST(TerminalInput, EditingGoesOnAfterTheScreenScrolled) {
+  BackendLog log;
+  auto s = scriptedScreen(log);
+  s->moveTo(25, 70);
+  for (int i = 0; i < 15; ++i) log.keys.push_back("w");
+  log.keys.insert(log.keys.end(), {std::string("\0G", 2), std::string("\0S", 2), "\r"});
+  EXPECT_EQ(s->inputLine("? "), std::string(14, 'w'));
+  // The line end after Enter scrolls once more.
+  EXPECT_EQ(s->rowText(23), std::string(69, ' ') + "? " + std::string(9, 'w'));
+  EXPECT_EQ(s->rowText(24), std::string(5, 'w'));
+  EXPECT_EQ(cursorOf(*s), (Cursor{25, 1}));
+}
+
+TEST(TerminalInput, TypedTextStopsAt255BytesWithTheBell) {
   BackendLog log;
   for (int i = 0; i < 300; ++i) log.keys.push_back("k");
-  log.keys.push_back("\r");
+  log.keys.insert(log.keys.end(), {std::string("\0G", 2), std::string("\0R", 2), "o", "\r"});
   auto s = scriptedScreen(log);
-  EXPECT_EQ(s->inputLine(""), std::string(255, 'k'));
+  EXPECT_EQ(s->inputLine(""), "o" + std::string(254, 'k'));  // overwriting is never refused
+  EXPECT_EQ(std::count(log.events.begin(), log.events.end(), "bell"), 45);
 }
 
 TEST(TerminalInput, LostKeyboardEndsTheInput) {

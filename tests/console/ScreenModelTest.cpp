@@ -164,8 +164,8 @@ TEST(ScreenPresenting, WaitsAndTonesArePrecededByAFrame) {
   s->inputLine("? ");
   s->finish();
   s->finish();  // only once
-  const std::vector<std::string> expected = {"present", "tone 1000 6", "present",
-                                             "waitKey", "finish"};
+  const std::vector<std::string> expected = {"present", "tone 1000 6", "cursor shown", "present",
+                                             "waitKey", "cursor hidden", "finish"};
   EXPECT_EQ(log.events, expected);
 }
 

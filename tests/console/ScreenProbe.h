@@ -59,6 +59,8 @@ class ScriptedBackend final : public ScreenBackend {
     return take();
   }
   std::string pollKey() override { return take(); }
+  void setCursorShown(bool shown) override { log_.events.push_back(shown ? "cursor shown" : "cursor hidden"); }
+  void bell() override { log_.events.push_back("bell"); }
   void tone(int hertz, int ticks) override {
     log_.events.push_back("tone " + std::to_string(hertz) + " " + std::to_string(ticks));
   }

@@ -117,7 +117,7 @@ struct TermCase {
   const char* name;
   const char* term;
   bool sixteenColours;
-  const char* leftKey;  // what the terminal sends for the left-arrow key
+  const char* leftRight;  // what the terminal sends for Left, then Right
 };
 
 class FinalScreen : public ::testing::TestWithParam<TermCase> {};
@@ -134,9 +134,9 @@ TEST_P(FinalScreen, ShowsTotalsInColourAndStaysAfterExit) {
   TempDir dir;
   writeFile(dir / "prog.bas", sampleProgram);
   PtyTerminal t(dir.path(), TerminalSetup{25, 80, tc.term, "C.UTF-8"});
-  // A typo taken back with Backspace and a cursor key in between: neither
-  // reaches the name.
-  ANSWER_DIALOG(t, std::string("prx\x7f") + tc.leftKey + "og\r", "out\r", "YYYN");
+  // A typo taken back with Backspace, and the cursor moved back and forth in
+  // the terminal's own cursor-key codes: none of it reaches the name.
+  ANSWER_DIALOG(t, std::string("prx\x7f") + tc.leftRight + "og\r", "out\r", "YYYN");
   WAIT_FOR_TEXT(t, completion);
 
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(t.rowText(r), headless.screenRow(r)) << "row " << r << "\n" << t.dump();
@@ -164,10 +164,10 @@ TEST_P(FinalScreen, ShowsTotalsInColourAndStaysAfterExit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FinalScreen,
-                         ::testing::Values(TermCase{"Colours256", "xterm-256color", true, "\x1bOD"},
-                                           TermCase{"Colours8", "xterm", false, "\x1bOD"},
+                         ::testing::Values(TermCase{"Colours256", "xterm-256color", true, "\x1bOD\x1bOC"},
+                                           TermCase{"Colours8", "xterm", false, "\x1bOD\x1bOC"},
                                            // No alternate screen: the screen simply stays.
-                                           TermCase{"LinuxConsole", "linux", false, "\x1b[D"}),
+                                           TermCase{"LinuxConsole", "linux", false, "\x1b[D\x1b[C"}),
                          [](const ::testing::TestParamInfo<TermCase>& p) { return std::string(p.param.name); });
 
 // Pass 1, the sorting notice and pass 2 held open by a FIFO; a key typed

@@ -1,0 +1,82 @@
+#include "console/LineEditor.h"
+
+namespace gronch {
+namespace {
+
+// PC scan codes of the editing keys.
+constexpr int homeKey = 71;
+constexpr int leftKey = 75;
+constexpr int rightKey = 77;
+constexpr int endKey = 79;
+constexpr int insertKey = 82;
+constexpr int deleteKey = 83;
+
+constexpr char backspace = '\b';
+constexpr char rubout = '\x7f';  // what most terminals send for Backspace
+constexpr char escape = '\x1b';
+constexpr char ctrlU = '\x15';
+
+}  // namespace
+
+LineEditor::Result LineEditor::apply(std::string_view key) {
+  if (key.size() == 2 && key[0] == '\0') return special(static_cast<unsigned char>(key[1]));
+  if (key.size() != 1) return Result::Ignored;
+  const char c = key[0];
+  switch (c) {
+    case '\r':
+    case '\n': return Result::Entered;
+    case backspace:
+    case rubout:
+      if (cursor_ == 0) return Result::Ignored;
+      text_.erase(--cursor_, 1);
+      return Result::Edited;
+    case escape:
+    case ctrlU: return clear();
+    default: break;
+  }
+  // Control characters are never typed into an answer.
+  if (static_cast<unsigned char>(c) < 32) return Result::Ignored;
+  return type(c);
+}
+
+LineEditor::Result LineEditor::type(char c) {
+  if (overwrite_ && cursor_ < text_.size()) {
+    text_[cursor_++] = c;
+    return Result::Edited;
+  }
+  if (text_.size() >= maxLength_) return Result::Refused;
+  text_.insert(cursor_++, 1, c);
+  return Result::Edited;
+}
+
+LineEditor::Result LineEditor::special(int scanCode) {
+  const std::size_t before = cursor_;
+  switch (scanCode) {
+    case leftKey:
+      if (cursor_ > 0) --cursor_;
+      break;
+    case rightKey:
+      if (cursor_ < text_.size()) ++cursor_;
+      break;
+    case homeKey: cursor_ = 0; break;
+    case endKey: cursor_ = text_.size(); break;
+    case insertKey:
+      overwrite_ = !overwrite_;
+      return Result::Ignored;
+    case deleteKey:
+      if (cursor_ == text_.size()) return Result::Ignored;
+      text_.erase(cursor_, 1);
+      return Result::Edited;
+    default: return Result::Ignored;
+  }
+  return cursor_ == before ? Result::Ignored : Result::Moved;
+}
+
+LineEditor::Result LineEditor::clear() {
+  if (text_.empty()) return Result::Ignored;
+  text_.clear();
+  cursor_ = 0;
+  return Result::Edited;
+}
+
+}  // namespace gronch
