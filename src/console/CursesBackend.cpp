@@ -80,6 +80,9 @@ class CursesBackend final : public ScreenBackend {
   std::string pollKey() override;
   void tone(int hertz, int ticks) override;
   void noteMessage(std::string_view) override {}
+  void bell() override {
+    if (!left_) beep();
+  }
   void finish(const ScreenModel& model) override;
 
  private:
