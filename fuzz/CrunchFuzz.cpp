@@ -1,4 +1,5 @@
-// libFuzzer target: both passes in memory, with the real components, on
+// libFuzzer target: both passes in memory, with the real components and no
+// screen (the progress goes to observers that do nothing), on
 // arbitrary program text, arbitrary answers and an arbitrary protected list,
 // checking after every crunch what a crunch must keep (CrunchInvariants.h).
 //

@@ -1,5 +1,6 @@
 // The per-line and per-character work of the two passes, with the real
-// components drawing into a screen model that no terminal shows.
+// components reporting to observers that do nothing, and the progress
+// display drawing into a screen model that no terminal shows.
 //
 // The program comes from the file named by GRONCH_BENCH_PROGRAM (bench/run
 // passes the generated one); without it a small built-in program is used.
@@ -18,8 +19,10 @@
 #include "refs/ProtectSet.h"
 #include "refs/ReferenceScanner.h"
 #include "refs/ReferenceSet.h"
+#include "refs/RunCounters.h"
 #include "rewrite/LineCombiner.h"
 #include "rewrite/LineRewriter.h"
+#include "rewrite/Options.h"
 
 namespace {
 
@@ -73,11 +76,9 @@ Options allOptions() {
 
 // Pass 1 over the whole program: the references it finds, in order.
 ReferenceSet collectReferences() {
-  Screen screen;
-  ProgressDisplay display(screen);
   RunCounters counters;
   ReferenceSet references;
-  ReferenceScanner scanner(counters, references, display, "BIG.BAS");
+  ReferenceScanner scanner(counters, references, ScanObserver{}, "BIG.BAS");
   for (const Text& line : program()) scanner.scanLine(line);
   references.orderDescending();
   return references;
@@ -88,14 +89,12 @@ void setPerLine(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(program().size());
 }
 
-// ReferenceScanner::scanLine, with its pass-1 display calls.
+// ReferenceScanner::scanLine, reporting to nobody.
 void BM_scanLine(benchmark::State& state) {
   const auto& lines = program();
-  Screen screen;
-  ProgressDisplay display(screen);
   RunCounters counters;
   ReferenceSet references;
-  ReferenceScanner scanner(counters, references, display, "BIG.BAS");
+  ReferenceScanner scanner(counters, references, ScanObserver{}, "BIG.BAS");
   std::size_t i = 0;
   for (auto _ : state) {
     scanner.scanLine(lines[i]);
@@ -111,20 +110,16 @@ void BM_scanLine(benchmark::State& state) {
 }
 BENCHMARK(BM_scanLine);
 
-// LineRewriter::rewrite with all options on, including showLineHeader and
-// one showScanned per scanned character.
+// LineRewriter::rewrite with all options on, reporting to nobody.
 void BM_rewrite(benchmark::State& state) {
   const auto& lines = program();
   const ReferenceSet ordered = collectReferences();
   const Options options = allOptions();
-  Screen screen;
-  ProgressDisplay display(screen);
   RunCounters counters;
   ReferenceSet references = ordered;
   ProtectSet protect;
   protect.orderAscending();
-  LineRewriter rewriter(
-      RewriteContext{options, counters, references, protect, display, "BIG.BAS", "OUT.BAS"});
+  LineRewriter rewriter(RewriteContext{options, counters, references, protect, RewriteObserver{}});
   std::size_t i = 0;
   std::int64_t bytes = 0;
   for (auto _ : state) {
@@ -150,13 +145,11 @@ void BM_accept(benchmark::State& state) {
   const Options options = allOptions();
   std::vector<LineDisposition> dispositions;
   {
-    Screen screen;
-    ProgressDisplay display(screen);
     RunCounters counters;
     ReferenceSet references = ordered;
     ProtectSet protect;
     LineRewriter rewriter(
-        RewriteContext{options, counters, references, protect, display, "BIG.BAS", "OUT.BAS"});
+        RewriteContext{options, counters, references, protect, RewriteObserver{}});
     for (const Text& line : lines) dispositions.push_back(rewriter.rewrite(line));
   }
   RunCounters counters;
@@ -186,10 +179,10 @@ void BM_showScanned(benchmark::State& state) {
   const Text line = "100 " + Text(251, 'X');
   Screen screen;
   ProgressDisplay display(screen);
-  RunCounters counters;
+  const PassTotals totals;
   const int last = static_cast<int>(line.size());
   for (auto _ : state) {
-    display.showLineHeader(line, 100, 4, "BIG.BAS", "OUT.BAS", counters);
+    display.showLineHeader(line, 100, 4, "BIG.BAS", "OUT.BAS", totals);
     for (int p = 5; p <= last; ++p) display.showScanned(line, p);
   }
   state.SetItemsProcessed(state.iterations() * (last - 4));
@@ -202,11 +195,11 @@ void BM_showLineHeader(benchmark::State& state) {
   const auto& lines = program();
   Screen screen;
   ProgressDisplay display(screen);
-  RunCounters counters;
+  const PassTotals totals;
   std::size_t i = 0;
   for (auto _ : state) {
     display.showLineHeader(lines[i], static_cast<LineNumber>(i + 1), 4, "BIG.BAS", "OUT.BAS",
-                           counters);
+                           totals);
     if (++i == lines.size()) i = 0;
   }
   setPerLine(state);

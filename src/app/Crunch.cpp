@@ -1,15 +1,11 @@
 #include "app/Crunch.h"
 
 #include "app/Passes.h"
-#include "console/ProgressDisplay.h"
-#include "console/Screen.h"
 
 namespace gronch {
 
 CrunchResult crunchInMemory(const std::vector<Text>& program, const Options& options,
                             const std::vector<LineNumber>& protectedLines) {
-  Screen screen;  // a model only: nothing is presented
-  ProgressDisplay display(screen);
   RunState run;
   run.inputName = "IN.BAS";
   run.outputName = "OUT.BAS";
@@ -17,7 +13,7 @@ CrunchResult crunchInMemory(const std::vector<Text>& program, const Options& opt
   for (LineNumber v : protectedLines)
     if (!run.protect.offer(v)) break;
 
-  Passes passes(run, display);
+  Passes passes(run);  // nobody watches the progress
   for (const Text& line : program) passes.scanLine(line);
   passes.orderSets();
 

@@ -1,11 +1,14 @@
-// Both passes over a program held in memory, with the real components and a
-// screen model that no terminal shows. For the fuzz target, the benchmarks
-// and tests that need the rewriting without files or a dialog.
+// Both passes over a program held in memory, with the real components and
+// no screen: the progress goes to observers that do nothing. For the fuzz
+// target, the benchmarks and tests that need the rewriting without files or
+// a dialog.
 #pragma once
 
 #include <vector>
 
 #include "basictext/Types.h"
+#include "refs/RunCounters.h"
+#include "rewrite/Options.h"
 
 namespace gronch {
 

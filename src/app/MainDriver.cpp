@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/DisplayReports.h"
 #include "app/Passes.h"
 #include "basictext/BasicText.h"
 #include "refs/ReferenceScanner.h"
@@ -93,7 +94,8 @@ void MainDriver::passOne() {
   files_.setBeforeBlockingRead([this] { screen_.present(); });
   files_.openInput(run_.inputName);
   display_.showPass1Frame(run_.inputName);
-  Passes passes(run_, display_);
+  DisplayReports reports(display_, run_);
+  Passes passes(run_, reports.scanObserver());
   while (!files_.atEnd()) passes.scanLine(files_.readLine());
   display_.showSorting();
   files_.closeAll();
@@ -104,12 +106,13 @@ void MainDriver::passTwo() {
   files_.openInput(run_.inputName);
   files_.openOutput(run_.outputName);
   screen_.clear();
-  Passes passes(run_, display_);
+  DisplayReports reports(display_, run_);
+  Passes passes(run_, {}, reports.rewriteObserver());
   passes.beginPass2([this](std::string_view line) { files_.writeLine(line); });
   while (!files_.atEnd()) passes.rewriteLine(files_.readLine());
   passes.endPass2();
   files_.closeAll();
-  display_.showFinalTotals(run_.lastScanPosition, run_.counters);
+  display_.showFinalTotals(run_.lastScanPosition, passTotals(run_.counters));
 }
 
 MainDriver::Outcome MainDriver::askForAnotherProgram() {

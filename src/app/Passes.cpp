@@ -15,7 +15,7 @@ void Passes::scanLine(std::string_view line) {
 
 void Passes::beginPass2(LineCombiner::LineWriter writeLine) {
   rewriter_.emplace(RewriteContext{run_.options, run_.counters, run_.references, run_.protect,
-                                   display_, run_.inputName, run_.outputName});
+                                   rewriteObserver_});
   combiner_.emplace(run_.options, run_.counters, run_.references, std::move(writeLine),
                     run_.linesAscend);
 }

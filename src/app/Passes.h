@@ -1,24 +1,28 @@
 // The two passes over one program, line by line, with the real components.
-// The caller supplies the lines and the writer of output lines, so that the
-// dialog (on files) and the in-memory crunch share the same sequence.
+// The caller supplies the lines, the writer of output lines and the
+// observers of the progress, so that the dialog (on files, with its screen)
+// and the in-memory crunch (with observers that do nothing) share the same
+// sequence.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
 #include "app/RunState.h"
-#include "console/ProgressDisplay.h"
 #include "refs/ReferenceScanner.h"
+#include "refs/ScanObserver.h"
 #include "rewrite/LineCombiner.h"
 #include "rewrite/LineRewriter.h"
+#include "rewrite/RewriteObserver.h"
 
 namespace gronch {
 
 class Passes {
  public:
-  Passes(RunState& run, ProgressDisplay& display)
-      : run_(run), display_(display),
-        scanner_(run.counters, run.references, display, run.inputName) {}
+  explicit Passes(RunState& run, ScanObserver scanObserver = {},
+                  RewriteObserver rewriteObserver = {})
+      : run_(run), rewriteObserver_(rewriteObserver),
+        scanner_(run.counters, run.references, scanObserver, run.inputName) {}
 
   void scanLine(std::string_view line);
   // Between the passes: references largest first, protected numbers smallest first.
@@ -33,7 +37,7 @@ class Passes {
 
  private:
   RunState& run_;
-  ProgressDisplay& display_;
+  RewriteObserver rewriteObserver_;
   ReferenceScanner scanner_;
   std::optional<LineNumber> previousLineNumber_;  // pass 1
   std::optional<LineRewriter> rewriter_;

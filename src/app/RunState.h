@@ -5,6 +5,8 @@
 #include "basictext/Types.h"
 #include "refs/ProtectSet.h"
 #include "refs/ReferenceSet.h"
+#include "refs/RunCounters.h"
+#include "rewrite/Options.h"
 
 namespace gronch {
 

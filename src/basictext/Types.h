@@ -1,5 +1,5 @@
-// The small shared records of one run: numbers, failure codes, the four
-// answers and the counters that the screens show.
+// The small shared records of BASIC text: numbers, line lengths and the
+// failure codes in BASIC's numbering.
 #pragma once
 
 #include <stdexcept>
@@ -43,33 +43,6 @@ class BasicError : public std::runtime_error {
 
  private:
   ErrorCode code_;
-};
-
-// The four answers as typed and upper-cased. An option is on exactly when
-// its answer is "Y"; "YES" is not.
-struct Options {
-  Text spaces = "N";
-  Text remarks = "N";
-  Text combine = "N";
-  Text protect = "N";
-
-  bool deleteSpaces() const { return spaces == "Y"; }
-  bool deleteRemarks() const { return remarks == "Y"; }
-  bool combineLines() const { return combine == "Y"; }
-  bool protectLines() const { return protect == "Y"; }
-  bool nothingToDo() const {
-    return spaces == "N" && remarks == "N" && combine == "N" && protect == "N";
-  }
-};
-
-// The counts of one run. Lines read and blanks deleted are integers; the
-// other three are BASIC reals.
-struct RunCounters {
-  long linesRead = 0;
-  long blanksDeleted = 0;
-  Number references = 0;
-  Number linesCombined = 0;
-  Number remarksDeleted = 0;
 };
 
 }  // namespace gronch

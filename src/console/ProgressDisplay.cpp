@@ -75,7 +75,7 @@ void ProgressDisplay::showSorting() {
 void ProgressDisplay::showLineHeader(std::string_view line, LineNumber lineNumber,
                                      int prefixLength, std::string_view inputName,
                                      std::string_view outputName,
-                                     const RunCounters& counters) {
+                                     const PassTotals& totals) {
   screen_.moveTo(1, 1);
   screen_.setColour(white, black);
   screen_.write("Scanning line:");
@@ -108,19 +108,19 @@ void ProgressDisplay::showLineHeader(std::string_view line, LineNumber lineNumbe
   screen_.setColour(white, black);
   screen_.write("Number of lines combined:");
   screen_.setColour(lightRed, black);
-  screen_.writeNumber(counters.linesCombined);
+  screen_.writeNumber(totals.linesCombined);
   screen_.newLine();
   screen_.setColour(white, black);
   screen_.newLine();
   screen_.write("Number of spaces deleted:");
   screen_.setColour(lightRed, black);
-  screen_.writeNumber(static_cast<Number>(counters.blanksDeleted));
+  screen_.writeNumber(static_cast<Number>(totals.blanksDeleted));
   screen_.newLine();
   screen_.setColour(white, black);
   screen_.newLine();
   screen_.write("Number of REM statements deleted:");
   screen_.setColour(lightRed, black);
-  screen_.writeNumber(counters.remarksDeleted);
+  screen_.writeNumber(totals.remarksDeleted);
   screen_.newLine();
   screen_.setColour(white, black);
   cellIndex_ = lineFirstCell + prefixLength;
@@ -142,19 +142,19 @@ void ProgressDisplay::showScanned(std::string_view line, int position) {
 }
 
 // Leaves the colour light red for the completion that follows.
-void ProgressDisplay::showFinalTotals(int lastPosition, const RunCounters& counters) {
+void ProgressDisplay::showFinalTotals(int lastPosition, const PassTotals& totals) {
   screen_.setColour(lightRed, black);
   screen_.moveTo(8, 19);
   screen_.writeNumber(lastPosition);
   screen_.newLine();
   screen_.moveTo(10, 26);
-  screen_.writeNumber(counters.linesCombined);
+  screen_.writeNumber(totals.linesCombined);
   screen_.newLine();
   screen_.moveTo(12, 26);
-  screen_.writeNumber(static_cast<Number>(counters.blanksDeleted));
+  screen_.writeNumber(static_cast<Number>(totals.blanksDeleted));
   screen_.newLine();
   screen_.moveTo(14, 34);
-  screen_.writeNumber(counters.remarksDeleted);
+  screen_.writeNumber(totals.remarksDeleted);
   screen_.newLine();
 }
 

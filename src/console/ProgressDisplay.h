@@ -11,6 +11,13 @@
 
 namespace gronch {
 
+// The three running totals of pass 2, as the screen shows them.
+struct PassTotals {
+  Number linesCombined = 0;
+  long blanksDeleted = 0;
+  Number remarksDeleted = 0;
+};
+
 class ProgressDisplay {
  public:
   explicit ProgressDisplay(Screen& screen) : screen_(screen) {}
@@ -22,9 +29,9 @@ class ProgressDisplay {
   void showSorting();
   void showLineHeader(std::string_view line, LineNumber lineNumber, int prefixLength,
                       std::string_view inputName, std::string_view outputName,
-                      const RunCounters& counters);
+                      const PassTotals& totals);
   void showScanned(std::string_view line, int position);
-  void showFinalTotals(int lastPosition, const RunCounters& counters);
+  void showFinalTotals(int lastPosition, const PassTotals& totals);
   void showCompletion();
 
   int cellIndex() const { return cellIndex_; }

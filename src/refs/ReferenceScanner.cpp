@@ -34,11 +34,11 @@ constexpr int highestLineStartCode = 58;
 void ReferenceScanner::scanLine(std::string_view line) {
   // An empty line fails here with BasicError 5.
   if (asciiOf(line) > highestLineStartCode) {
-    display_.showNotAscii(inputName_);
+    if (observer_.notAscii) observer_.notAscii(observer_.user);
     throw NotAsciiProgram("**** '" + inputName_ + "' is not an ASCII file ****");
   }
   ++counters_.linesRead;
-  display_.showLinesRead(counters_.linesRead);
+  if (observer_.linesRead) observer_.linesRead(observer_.user, counters_.linesRead);
 
   // Each keyword step takes the first keyword of the table that is found,
   // each keyword searched from just after its own previous find. A keyword's
@@ -62,7 +62,7 @@ void ReferenceScanner::scanLine(std::string_view line) {
         references_.add(v);
         counters_.references = static_cast<Number>(references_.count());
       }
-      display_.showReferenceCount(counters_.references);
+      if (observer_.referenceCount) observer_.referenceCount(observer_.user, counters_.references);
       if (!(v > 0)) break;  // 0 and negative values start no list
       p += k;
       k = 1;

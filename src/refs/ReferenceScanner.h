@@ -10,12 +10,14 @@
 #include <string_view>
 
 #include "basictext/Types.h"
-#include "console/ProgressDisplay.h"
 #include "refs/ReferenceSet.h"
+#include "refs/RunCounters.h"
+#include "refs/ScanObserver.h"
 
 namespace gronch {
 
-// Raised after the not-an-ASCII-file message has been shown; ends the program.
+// Raised after the observer heard of the line that is not program text;
+// ends the program. The message names the input.
 class NotAsciiProgram : public std::runtime_error {
  public:
   explicit NotAsciiProgram(const std::string& message) : std::runtime_error(message) {}
@@ -23,16 +25,16 @@ class NotAsciiProgram : public std::runtime_error {
 
 class ReferenceScanner {
  public:
-  ReferenceScanner(RunCounters& counters, ReferenceSet& references, ProgressDisplay& display,
+  ReferenceScanner(RunCounters& counters, ReferenceSet& references, ScanObserver observer,
                    std::string_view inputName)
-      : counters_(counters), references_(references), display_(display), inputName_(inputName) {}
+      : counters_(counters), references_(references), observer_(observer), inputName_(inputName) {}
 
   void scanLine(std::string_view line);
 
  private:
   RunCounters& counters_;
   ReferenceSet& references_;
-  ProgressDisplay& display_;
+  ScanObserver observer_;
   std::string inputName_;
 };
 

@@ -9,7 +9,9 @@
 
 #include "basictext/Types.h"
 #include "refs/ReferenceSet.h"
+#include "refs/RunCounters.h"
 #include "rewrite/LineDisposition.h"
+#include "rewrite/Options.h"
 
 namespace gronch {
 

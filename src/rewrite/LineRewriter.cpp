@@ -65,8 +65,9 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
   const std::string_view prefix = line.substr(0, static_cast<size_t>(prefixLength));
   const int lineLength = length(line);
 
-  ctx_.display.showLineHeader(line, lineNumber, prefixLength, ctx_.inputName, ctx_.outputName,
-                              ctx_.counters);
+  const RewriteObserver& observer = ctx_.observer;
+  if (observer.lineHeader)
+    observer.lineHeader(observer.user, line, lineNumber, prefixLength, ctx_.counters);
 
   const bool deleteSpaces = ctx_.options.deleteSpaces();
   const bool deleteRemarks = ctx_.options.deleteRemarks();
@@ -89,7 +90,7 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
   };
 
   for (int p = prefixLength + 1; p <= lineLength; ++p) {
-    ctx_.display.showScanned(line, p);
+    if (observer.scanned) observer.scanned(observer.user, line, p);
     const char c = line[static_cast<size_t>(p - 1)];
     bool keep = true;
 

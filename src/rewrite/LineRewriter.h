@@ -8,10 +8,12 @@
 #include <string_view>
 
 #include "basictext/Types.h"
-#include "console/ProgressDisplay.h"
 #include "refs/ProtectSet.h"
 #include "refs/ReferenceSet.h"
+#include "refs/RunCounters.h"
 #include "rewrite/LineDisposition.h"
+#include "rewrite/Options.h"
+#include "rewrite/RewriteObserver.h"
 
 namespace gronch {
 
@@ -20,9 +22,7 @@ struct RewriteContext {
   RunCounters& counters;
   ReferenceSet& references;
   const ProtectSet& protect;
-  ProgressDisplay& display;
-  std::string_view inputName;
-  std::string_view outputName;
+  RewriteObserver observer;  // RewriteObserver{} reports to nobody
 };
 
 class LineRewriter {

@@ -81,7 +81,7 @@ TEST_F(ProgressDisplayTest, SortingNoticeBlinks) {
 }
 
 TEST_F(ProgressDisplayTest, LineHeaderDrawsEveryField) {
-  RunCounters counters;
+  PassTotals counters;
   counters.linesCombined = 2;
   counters.blanksDeleted = 15;
   counters.remarksDeleted = 1;
@@ -112,7 +112,7 @@ TEST_F(ProgressDisplayTest, LineHeaderDrawsEveryField) {
 
 TEST_F(ProgressDisplayTest, LongNamesRunOnAsWritten) {
   display.showLineHeader("10 X", 10, 3, "A/VERY/LONG/PATH/PROG.BAS", "SOME/LONG/PATH/OUT.BAS",
-                         RunCounters{});
+                         PassTotals{});
   // The input name is cut off by "Output file: "; the output name wraps.
   EXPECT_EQ(textAt(screen, 1, 38, 15), "A/VERY/LONG/PAT");
   EXPECT_EQ(textAt(screen, 1, 53, 13), "Output file: ");
@@ -124,7 +124,7 @@ TEST_F(ProgressDisplayTest, LongNamesRunOnAsWritten) {
 TEST_F(ProgressDisplayTest, LineOf255CharactersIsHighlightedUpTo6_15) {
   std::string line = "100 ";
   while (line.size() < 255) line += static_cast<char>('A' + line.size() % 26);
-  display.showLineHeader(line, 100, 4, "IN.BAS", "OUT.BAS", RunCounters{});
+  display.showLineHeader(line, 100, 4, "IN.BAS", "OUT.BAS", PassTotals{});
   EXPECT_EQ(screen.rowText(3), line.substr(0, 80));
   EXPECT_EQ(screen.rowText(5), line.substr(160, 80));
   EXPECT_EQ(screen.rowText(6), line.substr(240));
@@ -154,7 +154,7 @@ TEST_F(ProgressDisplayTest, LineOf255CharactersIsHighlightedUpTo6_15) {
   EXPECT_EQ(display.cellIndex(), 160 + 255);
 
   // The next header wipes the long line and all its red.
-  display.showLineHeader("110 Y", 110, 4, "IN.BAS", "OUT.BAS", RunCounters{});
+  display.showLineHeader("110 Y", 110, 4, "IN.BAS", "OUT.BAS", PassTotals{});
   EXPECT_EQ(screen.rowText(3), "110 Y");
   for (int r = 4; r <= 5; ++r) EXPECT_EQ(screen.rowText(r), "") << r;
   EXPECT_EQ(screen.rowText(6), "");
@@ -172,7 +172,7 @@ TEST_F(ProgressDisplayTest, HighlightStartsAfterThePrefix) {
   for (const Case& c : cases) {
     Screen s;
     ProgressDisplay d(s);
-    d.showLineHeader(c.line, 10, c.prefixLength, "I", "O", RunCounters{});
+    d.showLineHeader(c.line, 10, c.prefixLength, "I", "O", PassTotals{});
     EXPECT_EQ(d.cellIndex(), 160 + c.prefixLength) << c.line;
     d.showScanned(c.line, c.prefixLength + 1);
     EXPECT_EQ(foregroundAt(s, 3, c.firstColumn), lightRed) << c.line;
@@ -188,7 +188,7 @@ TEST_F(ProgressDisplayTest, HighlightStartsAfterThePrefix) {
 
 TEST_F(ProgressDisplayTest, PositionIsShownAfterItsLabel) {
   const std::string line = "10 PRINT A";
-  display.showLineHeader(line, 10, 3, "I", "O", RunCounters{});
+  display.showLineHeader(line, 10, 3, "I", "O", PassTotals{});
   scan(line, 4, 10);
   EXPECT_EQ(screen.rowText(8), "Scanning position: 10");
   EXPECT_EQ(textAt(screen, 8, 19, 2), " 1");
@@ -200,10 +200,10 @@ TEST_F(ProgressDisplayTest, PositionIsShownAfterItsLabel) {
 
 TEST_F(ProgressDisplayTest, FinalTotalsAndCompletion) {
   const std::string line = "10 PRINT A";
-  RunCounters before;
+  PassTotals before;
   display.showLineHeader(line, 10, 3, "IN.BAS", "OUT.BAS", before);
   scan(line, 4, 10);
-  RunCounters after;
+  PassTotals after;
   after.linesCombined = 3;
   after.blanksDeleted = 120;
   after.remarksDeleted = 4;
@@ -239,7 +239,7 @@ TEST_F(ProgressDisplayTest, InputWithNoLines) {
   EXPECT_EQ(screen.rowText(4), "Number of lines input:");
   EXPECT_EQ(screen.rowText(6), "Number of lines referenced:");
   screen.clear();
-  display.showFinalTotals(0, RunCounters{});
+  display.showFinalTotals(0, PassTotals{});
   const struct {
     int row, column;
   } zeros[] = {{8, 19}, {10, 26}, {12, 26}, {14, 34}};
@@ -257,7 +257,7 @@ TEST(ProgressDisplayTones, CompletionSoundsTwoTonesAfterShowingTheQuestion) {
   BackendLog log;
   auto s = scriptedScreen(log);
   ProgressDisplay d(*s);
-  d.showFinalTotals(0, RunCounters{});
+  d.showFinalTotals(0, PassTotals{});
   d.showCompletion();
   const std::vector<std::string> expected = {"present", "tone 1000 6", "present",
                                              "tone 660 5"};

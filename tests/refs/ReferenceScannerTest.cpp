@@ -7,22 +7,37 @@
 #include <string>
 #include <vector>
 
-#include "console/ProgressDisplay.h"
-#include "console/Screen.h"
 #include "refs/ReferenceScanner.h"
 #include "refs/ReferenceSet.h"
+#include "refs/ScanObserver.h"
 
 namespace gronch {
 namespace {
 
+// What the scanner reported, in order: "lines 2", "references 1", "not ASCII".
+struct Reports {
+  std::vector<std::string> log;
+
+  ScanObserver observer() {
+    ScanObserver o;
+    o.user = this;
+    o.linesRead = [](void* user, long n) { note(user, "lines " + std::to_string(n)); };
+    o.referenceCount = [](void* user, Number n) {
+      note(user, "references " + std::to_string(static_cast<long>(n)));
+    };
+    o.notAscii = [](void* user) { note(user, "not ASCII"); };
+    return o;
+  }
+  static void note(void* user, std::string entry) {
+    static_cast<Reports*>(user)->log.push_back(std::move(entry));
+  }
+};
+
 struct Scan {
-  Screen screen;  // a model only, no terminal
-  ProgressDisplay display{screen};
+  Reports reports;
   RunCounters counters;
   ReferenceSet references;
-  ReferenceScanner scanner{counters, references, display, "PROG.BAS"};
-
-  Scan() { display.showPass1Frame("PROG.BAS"); }
+  ReferenceScanner scanner{counters, references, reports.observer(), "PROG.BAS"};
 
   // The recorded numbers in the order of first occurrence.
   std::vector<LineNumber> recorded() const {
@@ -97,23 +112,23 @@ TEST(ReferenceScanner, CountsEachDistinctNumberOnceAcrossLines) {
   EXPECT_EQ(s.recorded(), (std::vector<LineNumber>{100, 40}));
   EXPECT_EQ(s.counters.references, 2);
   EXPECT_EQ(s.counters.linesRead, 4);
-  // The counts overwrite the blank that ends each label.
-  EXPECT_EQ(s.screen.rowText(4), "Number of lines input: 4");
-  EXPECT_EQ(s.screen.rowText(6), "Number of lines referenced: 2");
+  // Each line is reported once it passed the check, and the distinct count
+  // on every number step, also when the number was known already.
+  EXPECT_EQ(s.reports.log,
+            (std::vector<std::string>{"lines 1", "references 1", "lines 2", "references 1",
+                                      "lines 3", "references 1", "references 2", "lines 4"}));
 }
 
-TEST(ReferenceScanner, ShowsTheCountOnANumberStepThatRecordsNothing) {
+TEST(ReferenceScanner, ReportsTheCountOnANumberStepThatRecordsNothing) {
   Scan s;
   s.scanner.scanLine("40 IF A THEN PRINT B,7");
-  EXPECT_EQ(s.screen.rowText(6), "Number of lines referenced: 0");
-  EXPECT_EQ(s.screen.model().cursorRow, 7);
-  EXPECT_EQ(s.screen.model().cursorColumn, 1);
+  EXPECT_EQ(s.reports.log, (std::vector<std::string>{"lines 1", "references 0"}));
 }
 
-TEST(ReferenceScanner, ALineWithoutKeywordsLeavesTheReferenceCountUndrawn) {
+TEST(ReferenceScanner, ALineWithoutKeywordsReportsNoReferenceCount) {
   Scan s;
   s.scanner.scanLine("10 PRINT X");
-  EXPECT_EQ(s.screen.rowText(6), "Number of lines referenced:");
+  EXPECT_EQ(s.reports.log, (std::vector<std::string>{"lines 1"}));
 }
 
 struct CharacterCheckCase {
@@ -138,9 +153,7 @@ TEST_P(CharacterCheck, AcceptsFirstCharactersUpToTheColon) {
     EXPECT_STREQ(e.what(), "**** 'PROG.BAS' is not an ASCII file ****");
   }
   EXPECT_EQ(s.counters.linesRead, 0);
-  // The message lands below the row-2 text of the first line's frame.
-  EXPECT_EQ(s.screen.rowText(3), "**** 'PROG.BAS' is not an ASCII file ****");
-  EXPECT_EQ(s.screen.cell(3, 1).colour, (Colour{12, 0}));
+  EXPECT_EQ(s.reports.log, (std::vector<std::string>{"not ASCII"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,26 +5,49 @@
 #include <string>
 #include <vector>
 
-#include "console/ProgressDisplay.h"
-#include "console/Screen.h"
 #include "refs/ProtectSet.h"
 #include "refs/ReferenceSet.h"
 #include "rewrite/LineRewriter.h"
+#include "rewrite/RewriteObserver.h"
 
 namespace gronch {
 namespace {
 
 using Kind = LineDisposition::Kind;
 
+// What the rewriter reported, in order: "header 100 prefix 4 blanks 3
+// remarks 0: 100 A=1", "scanned 5".
+struct Reports {
+  std::vector<std::string> log;
+
+  RewriteObserver observer() {
+    RewriteObserver o;
+    o.user = this;
+    o.lineHeader = [](void* user, std::string_view line, LineNumber n, int prefixLength,
+                      const RunCounters& c) {
+      note(user, "header " + std::to_string(static_cast<long>(n)) + " prefix " +
+                     std::to_string(prefixLength) + " blanks " + std::to_string(c.blanksDeleted) +
+                     " remarks " + std::to_string(static_cast<long>(c.remarksDeleted)) + ": " +
+                     std::string(line));
+    };
+    o.scanned = [](void* user, std::string_view, int p) {
+      note(user, "scanned " + std::to_string(p));
+    };
+    return o;
+  }
+  static void note(void* user, std::string entry) {
+    static_cast<Reports*>(user)->log.push_back(std::move(entry));
+  }
+};
+
 struct Rewrite {
   Options options;
   RunCounters counters;
   ReferenceSet references;
   ProtectSet protect;
-  Screen screen;  // a model only, no terminal
-  ProgressDisplay display{screen};
+  Reports reports;
   LineRewriter rewriter{
-      RewriteContext{options, counters, references, protect, display, "IN.BAS", "OUT.BAS"}};
+      RewriteContext{options, counters, references, protect, reports.observer()}};
 
   Rewrite(bool spaces, bool remarks) {
     options.spaces = spaces ? "Y" : "N";
@@ -256,27 +279,27 @@ TEST(LineRewriter, AnOpenLiteralIsClosedOnlyWithinTheLineLimit) {
   EXPECT_EQ(d.text.size(), 254u);
 }
 
-TEST(LineRewriter, DrawsTheHeaderAndTurnsEachScannedCharacterRed) {
+TEST(LineRewriter, ReportsTheHeaderAndEachScannedPositionUpToTheStop) {
   Rewrite r(off, on);
   r.counters.blanksDeleted = 3;
   r.rewriter.rewrite("100 A=1:REM x");
-  EXPECT_EQ(r.screen.rowText(3), "100 A=1:REM x");
-  EXPECT_EQ(r.screen.cell(3, 4).colour, (Colour{7, 0}));   // the prefix is not scanned
-  for (int column = 5; column <= 9; ++column)               // A = 1 : R
-    EXPECT_EQ(r.screen.cell(3, column).colour, (Colour{12, 0})) << column;
-  EXPECT_EQ(r.screen.cell(3, 10).colour, (Colour{7, 0}));  // after the stop
-  EXPECT_EQ(r.screen.rowText(8), "Scanning position: 9");
-  // The totals are those before the line.
-  EXPECT_EQ(r.screen.rowText(12), "Number of spaces deleted: 3");
-  EXPECT_EQ(r.screen.rowText(14), "Number of REM statements deleted: 0");
+  // The prefix is not scanned; the scan stops at the remark. The counters
+  // are those before the line.
+  EXPECT_EQ(r.reports.log,
+            (std::vector<std::string>{"header 100 prefix 4 blanks 3 remarks 0: 100 A=1:REM x",
+                                      "scanned 5", "scanned 6", "scanned 7", "scanned 8",
+                                      "scanned 9"}));
+  EXPECT_EQ(r.rewriter.lastScanPosition(), 9);
 }
 
 TEST(LineRewriter, ALineWithoutBlanksIsScannedFromItsFirstDigit) {
   Rewrite r(on, on);
   r.rewriter.rewrite("10PRINT");
-  EXPECT_EQ(r.screen.cell(3, 1).colour, (Colour{12, 0}));
-  EXPECT_EQ(r.screen.cell(3, 7).colour, (Colour{12, 0}));
-  EXPECT_EQ(r.screen.rowText(8), "Scanning position: 7");
+  ASSERT_EQ(r.reports.log.size(), 8u);
+  EXPECT_EQ(r.reports.log[0], "header 10 prefix 0 blanks 0 remarks 0: 10PRINT");
+  EXPECT_EQ(r.reports.log[1], "scanned 1");
+  EXPECT_EQ(r.reports.log[7], "scanned 7");
+  EXPECT_EQ(r.rewriter.lastScanPosition(), 8);
 }
 
 }  // namespace

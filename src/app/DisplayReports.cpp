@@ -1,0 +1,40 @@
+#include "app/DisplayReports.h"
+
+namespace gronch {
+
+PassTotals passTotals(const RunCounters& counters) {
+  return PassTotals{counters.linesCombined, counters.blanksDeleted, counters.remarksDeleted};
+}
+
+ScanObserver DisplayReports::scanObserver() {
+  ScanObserver o;
+  o.user = this;
+  o.linesRead = [](void* user, long count) {
+    static_cast<DisplayReports*>(user)->display_.showLinesRead(count);
+  };
+  o.referenceCount = [](void* user, Number count) {
+    static_cast<DisplayReports*>(user)->display_.showReferenceCount(count);
+  };
+  o.notAscii = [](void* user) {
+    auto* self = static_cast<DisplayReports*>(user);
+    self->display_.showNotAscii(self->run_.inputName);
+  };
+  return o;
+}
+
+RewriteObserver DisplayReports::rewriteObserver() {
+  RewriteObserver o;
+  o.user = this;
+  o.lineHeader = [](void* user, std::string_view line, LineNumber lineNumber, int prefixLength,
+                    const RunCounters& counters) {
+    auto* self = static_cast<DisplayReports*>(user);
+    self->display_.showLineHeader(line, lineNumber, prefixLength, self->run_.inputName,
+                                  self->run_.outputName, passTotals(counters));
+  };
+  o.scanned = [](void* user, std::string_view line, int position) {
+    static_cast<DisplayReports*>(user)->display_.showScanned(line, position);
+  };
+  return o;
+}
+
+}  // namespace gronch

@@ -1,0 +1,25 @@
+// What pass 2 reports while it runs. The rewriter draws nothing: whoever
+// shows the progress fills in the callbacks and passes itself as user. A
+// callback left empty is not called, so RewriteObserver{} is the observer
+// that does nothing.
+#pragma once
+
+#include <string_view>
+
+#include "basictext/Types.h"
+#include "refs/RunCounters.h"
+
+namespace gronch {
+
+struct RewriteObserver {
+  void* user = nullptr;
+  // Once per line, before its first character is scanned; the counters are
+  // those before the line is processed. The line is valid during the call only.
+  void (*lineHeader)(void* user, std::string_view line, LineNumber lineNumber, int prefixLength,
+                     const RunCounters& counters) = nullptr;
+  // For every position scanned, in ascending order, before the character
+  // there is examined.
+  void (*scanned)(void* user, std::string_view line, int position) = nullptr;
+};
+
+}  // namespace gronch
