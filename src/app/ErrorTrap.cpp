@@ -1,21 +1,60 @@
 #include "app/ErrorTrap.h"
 
+#include <string>
+
 #include "basictext/BasicText.h"
+#include "basictext/FileErrors.h"
 #include "console/Palette.h"
 
 namespace gronch {
 
+namespace {
+
+// The trap's table: for each code the message on the screen and the short
+// text that a one-line report on standard error gives. Codes without a
+// screen message get the generic row on the screen and BASIC's own name of
+// the error in a report.
+struct Message {
+  ErrorCode code;
+  const char* screen;  // nullptr: the generic row
+  const char* brief;
+};
+constexpr Message messages[] = {
+    {errors::fileNotFound, nullptr, "File not found"},  // screen text names the file
+    {errors::diskFull, "Disk full, program terminated", "Disk full"},
+    {errors::tooManyFiles, "Too many files on disk.", "Too many files on disk"},
+    {errors::writeProtected, "Disk is write protected.", "Disk is write protected"},
+    {errors::driveNotReady, "Check disk drive.", "Check disk drive"},
+    {errors::mediaError, "Disk media error.", "Disk media error"},
+    {errors::illegalFunctionCall, nullptr, "Illegal function call"},
+    {errors::outOfMemory, nullptr, "Out of memory"},
+    {errors::lineBufferOverflow, nullptr, "Line buffer overflow"},
+    {errors::badFileNumber, nullptr, "Bad file number"},
+    {errors::deviceIoError, nullptr, "Device I/O error"},
+    {errors::inputPastEnd, nullptr, "Input past end"},
+    {errors::badFileName, nullptr, "Bad file name"},
+    {errors::pathFileAccessError, nullptr, "Path/File access error"},
+    {errors::pathNotFound, nullptr, "Path not found"},
+};
+
+const Message* find(ErrorCode code) {
+  for (const Message& m : messages)
+    if (m.code == code) return &m;
+  return nullptr;
+}
+
+}  // namespace
+
 Text ErrorTrap::messageFor(ErrorCode code, std::string_view inputName) {
-  switch (code) {
-    case errors::fileNotFound:
-      return "File " + Text(inputName) + " not found, reenter.";
-    case errors::diskFull: return "Disk full, program terminated";
-    case errors::tooManyFiles: return "Too many files on disk.";
-    case errors::writeProtected: return "Disk is write protected.";
-    case errors::driveNotReady: return "Check disk drive.";
-    case errors::mediaError: return "Disk media error.";
-    default: return "***** ERROR ***** BASIC error= " + errorNumberText(code);
-  }
+  if (code == errors::fileNotFound) return "File " + Text(inputName) + " not found, reenter.";
+  const Message* m = find(code);
+  if (m && m->screen) return m->screen;
+  return "***** ERROR ***** BASIC error= " + errorNumberText(code);
+}
+
+Text ErrorTrap::reportFor(ErrorCode code) {
+  const Message* m = find(code);
+  return Text(m ? m->brief : "Error") + " (BASIC error " + std::to_string(code) + ")";
 }
 
 ErrorTrap::Continuation ErrorTrap::handle(ErrorCode code, std::string_view inputName,

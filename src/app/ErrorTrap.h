@@ -20,6 +20,9 @@ class ErrorTrap {
 
   // The message shown for code; inputName is named by the not-found message.
   static Text messageFor(ErrorCode code, std::string_view inputName);
+  // The same failure as one line of a command-line report, such as
+  // "File not found (BASIC error 53)".
+  static Text reportFor(ErrorCode code);
   Continuation handle(ErrorCode code, std::string_view inputName, Screen& screen);
 
  private:

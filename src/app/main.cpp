@@ -1,18 +1,18 @@
-// gronch: compacts a BASIC program stored as ASCII source. It takes no
-// arguments; everything is asked in its dialog.
+// gronch: compacts a BASIC program stored as ASCII source. Without
+// arguments it asks for everything in its full-screen dialog; with them it
+// crunches the programs named on the command line.
 #include <cstdio>
 #include <exception>
 
+#include "app/BatchRun.h"
+#include "app/CommandLine.h"
 #include "app/MainDriver.h"
 #include "app/Signals.h"
 #include "console/Screen.h"
 
-int main(int argc, char**) {
-  if (argc > 1) {
-    std::fputs("gronch takes no arguments: run it and answer its questions\n", stderr);
-    return 2;
-  }
-  gronch::installSignalHandlers();
+namespace {
+
+int runDialog() {
   auto screen = gronch::Screen::forProcess();
   int status = 1;
   const char* failure = nullptr;
@@ -30,4 +30,34 @@ int main(int argc, char**) {
     return 1;
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const gronch::CommandLine c = gronch::parseCommandLine(argc, argv);
+  switch (c.mode) {
+    case gronch::CommandLine::Mode::Help:
+      std::fputs(gronch::helpText(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case gronch::CommandLine::Mode::Version:
+      std::fputs("gronch " GRONCH_VERSION "\n", stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case gronch::CommandLine::Mode::UsageError:
+      std::fprintf(stderr, "gronch: %s\n%s", c.error.c_str(), gronch::usageText());
+      return 2;
+    case gronch::CommandLine::Mode::Dialog:
+      gronch::installSignalHandlers();
+      return runDialog();
+    case gronch::CommandLine::Mode::Crunch:
+    case gronch::CommandLine::Mode::InPlace:
+      break;
+  }
+  gronch::installSignalHandlers();
+  try {
+    return gronch::runBatch(c);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gronch: %s\n", e.what());
+    return 1;
+  }
 }

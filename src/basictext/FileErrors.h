@@ -10,6 +10,8 @@ namespace errors {
 // Raised only when the program misuses a TextFile, never by a user's files.
 inline constexpr ErrorCode badFileNumber = 52;
 inline constexpr ErrorCode inputPastEnd = 62;
+// An input larger than the largest program BASIC can hold in memory.
+inline constexpr ErrorCode outOfMemory = 7;
 // Failures with no better number: shown by the trap's generic message.
 inline constexpr ErrorCode deviceIoError = 57;
 inline constexpr ErrorCode badFileName = 64;

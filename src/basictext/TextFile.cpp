@@ -79,8 +79,9 @@ mode_t currentUmask() {
 }  // namespace
 
 struct TextFile::Input {
-  int fd = -1;
-  std::unique_ptr<char[]> buffer{new char[bufferSize]};
+  int fd = -1;  // -1 for bytes held in memory
+  std::unique_ptr<char[]> buffer;
+  const char* data = nullptr;  // the buffer, or the bytes held in memory
   size_t pos = 0;
   size_t len = 0;
   bool eof = false;     // read(2) reported the end of the file
@@ -131,7 +132,17 @@ void TextFile::openInput(const std::string& name) {
   }
   input_ = std::make_unique<Input>();
   input_->fd = fd;
+  input_->buffer.reset(new char[bufferSize]);
+  input_->data = input_->buffer.get();
   input_->mayBlock = !S_ISREG(st.st_mode);
+}
+
+void TextFile::openInputBytes(std::string_view bytes) {
+  closeInput();
+  input_ = std::make_unique<Input>();
+  input_->data = bytes.data();
+  input_->len = bytes.size();
+  input_->eof = true;  // nothing to read beyond these bytes
 }
 
 bool TextFile::fillInput() {
@@ -157,9 +168,9 @@ bool TextFile::atEnd() {
   if (in.ended) return true;
   if (in.skipLf) {
     in.skipLf = false;
-    if (fillInput() && in.buffer[in.pos] == '\n') ++in.pos;
+    if (fillInput() && in.data[in.pos] == '\n') ++in.pos;
   }
-  if (!fillInput() || in.buffer[in.pos] == endOfFileMark) in.ended = true;
+  if (!fillInput() || in.data[in.pos] == endOfFileMark) in.ended = true;
   return in.ended;
 }
 
@@ -168,7 +179,7 @@ Text TextFile::readLine() {
   Input& in = *input_;
   Text line;
   while (fillInput()) {
-    const char* data = in.buffer.get();
+    const char* data = in.data;
     size_t start = in.pos;
     size_t i = start;
     while (i < in.len && data[i] != '\r' && data[i] != '\n' && data[i] != endOfFileMark) ++i;
@@ -191,7 +202,7 @@ Text TextFile::readLine() {
 
 void TextFile::closeInput() noexcept {
   if (!input_) return;
-  close(input_->fd);
+  if (input_->fd >= 0) close(input_->fd);
   input_.reset();
 }
 

@@ -30,6 +30,9 @@ class TextFile {
   ~TextFile();  // abandons an output that was not closed with closeAll()
 
   void openInput(const std::string& name);   // 53 when missing
+  // Reads lines from bytes held in memory, framed as a file's; the bytes
+  // must outlive the reading.
+  void openInputBytes(std::string_view bytes);
   bool atEnd();
   Text readLine();                            // 23 for a line over 255 bytes
   void openOutput(const std::string& name);  // creates the temporary file

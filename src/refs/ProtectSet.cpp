@@ -1,6 +1,7 @@
 #include "refs/ProtectSet.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace gronch {
@@ -24,10 +25,36 @@ bool ProtectSet::offer(LineNumber v) {
   return true;
 }
 
+void ProtectSet::protectRange(LineNumber first, LineNumber last) {
+  ranges_.emplace_back(first, last);
+  rangesOrdered_ = false;
+}
+
 void ProtectSet::orderAscending() {
   const int k = clampedCount(accepted_);
   std::sort(slots_.begin(), slots_.begin() + k);
   sortedCount_ = accepted_;
+  std::sort(ranges_.begin(), ranges_.end());
+  // Merge overlapping ranges, so that the last range starting at or below a
+  // number is the only one that can hold it.
+  std::vector<std::pair<LineNumber, LineNumber>> merged;
+  for (const auto& r : ranges_) {
+    if (!merged.empty() && r.first <= merged.back().second)
+      merged.back().second = std::max(merged.back().second, r.second);
+    else
+      merged.push_back(r);
+  }
+  ranges_ = std::move(merged);
+  rangesOrdered_ = true;
+}
+
+bool ProtectSet::inRange(LineNumber line) const {
+  if (!rangesOrdered_)
+    return std::any_of(ranges_.begin(), ranges_.end(),
+                       [line](const auto& r) { return r.first <= line && line <= r.second; });
+  auto after = std::upper_bound(ranges_.begin(), ranges_.end(), line,
+                                [](LineNumber v, const auto& r) { return v < r.first; });
+  return after != ranges_.begin() && line <= std::prev(after)->second;
 }
 
 // A line is protected exactly when its number is among the accepted ones.
@@ -42,6 +69,7 @@ Protection ProtectSet::protectStep(LineNumber line) const {
     found = std::binary_search(first, last, line);
   else
     found = std::find(first, last, line) != last;
+  if (!found && !ranges_.empty()) found = inRange(line);
   return found ? Protection::Protected : Protection::NotProtected;
 }
 
@@ -49,6 +77,8 @@ void ProtectSet::clear() {
   slots_.fill(0);
   accepted_ = 0;
   sortedCount_ = -1;
+  ranges_.clear();
+  rangesOrdered_ = true;
 }
 
 }  // namespace gronch

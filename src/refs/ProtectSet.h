@@ -1,8 +1,10 @@
 // The line numbers the user asked to leave untouched: up to 1000 accepted
 // numbers, plus the slot after them that receives the number ending the list.
+// The command line adds whole ranges of numbers beside them.
 #pragma once
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "basictext/Types.h"
@@ -23,17 +25,27 @@ class ProtectSet {
   void setAcceptedCount(int k) { accepted_ = k; }
   int acceptedCount() const { return accepted_; }
   LineNumber slot(int i) const { return slots_[static_cast<size_t>(i)]; }
+  // Protects every line whose number lies in first..last, both included.
+  // Ranges need no slot and have no cap.
+  void protectRange(LineNumber first, LineNumber last);
   void orderAscending();
-  // The protection test: answers by lookup among the accepted numbers.
+  // The protection test: answers by lookup among the accepted numbers and
+  // the ranges.
   Protection protectStep(LineNumber line) const;
   void clear();
 
  private:
+  bool inRange(LineNumber line) const;
+
   std::array<LineNumber, capacity + 1> slots_{};
   int accepted_ = 0;
   // The accepted count at the last ordering, -1 when slots 0..k-1 are not
   // known to be sorted: then protectStep scans instead of searching.
   int sortedCount_ = -1;
+  // Sorted by their first number and merged where they overlap once
+  // orderAscending has run; scanned until then.
+  std::vector<std::pair<LineNumber, LineNumber>> ranges_;
+  bool rangesOrdered_ = true;
 };
 
 }  // namespace gronch

@@ -90,13 +90,6 @@ TEST_F(Dialog, EndOfInputAtTheCompletionQuestionEndsNormally) {
   EXPECT_TRUE(std::filesystem::exists(dir / "OUT.BAS"));
 }
 
-TEST_F(Dialog, AnyArgumentIsRefusedWithStatusTwo) {
-  RunResult r = runGronch(dir.path(), "", {"prog.bas"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "gronch takes no arguments: run it and answer its questions\n");
-  EXPECT_TRUE(listDir(dir.path()).empty());
-}
-
 TEST_F(Dialog, ProtectedNumbersThatAreNotNumbersAreAskedAgain) {
   writeFile(dir / "PROG.BAS", crlf({"10 A = 1", "20 B = 2"}));
   RunResult r = dialog("prog", "out", {"Y", "N", "N", "Y"}, {"ten", "10", "", "N"});

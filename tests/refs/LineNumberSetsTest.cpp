@@ -159,5 +159,23 @@ TEST(ProtectSet, NothingIsProtectedWithNoAcceptedNumbers) {
   EXPECT_THROW(p.store(1001, 5), std::out_of_range);
 }
 
+// Ranges hold both ends and everything between, fractional numbers too;
+// overlapping and nested ranges merge without losing a number.
+TEST(ProtectSet, RangesProtectEveryNumberBetweenTheirEnds) {
+  for (bool ordered : {false, true}) {
+    ProtectSet p;
+    p.protectRange(300, 350);
+    p.protectRange(100, 100);
+    p.protectRange(320, 400);
+    p.protectRange(330, 340);
+    p.protectRange(0, 0);
+    if (ordered) p.orderAscending();
+    for (LineNumber line : {0.0, 100.0, 300.0, 325.5, 350.0, 399.0, 400.0})
+      EXPECT_EQ(p.protectStep(line), Protection::Protected) << line << " ordered " << ordered;
+    for (LineNumber line : {1.0, 99.0, 101.0, 299.0, 400.5, 65529.0})
+      EXPECT_EQ(p.protectStep(line), Protection::NotProtected) << line << " ordered " << ordered;
+  }
+}
+
 }  // namespace
 }  // namespace gronch

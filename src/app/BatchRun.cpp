@@ -1,0 +1,196 @@
+#include "app/BatchRun.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "app/ErrorTrap.h"
+#include "app/Passes.h"
+#include "app/RunState.h"
+#include "basictext/FileErrors.h"
+#include "basictext/PathLookup.h"
+#include "basictext/TextFile.h"
+#include "refs/ReferenceScanner.h"
+
+namespace gronch {
+namespace {
+
+// How standard input is named in messages.
+constexpr const char* standardInputName = "(standard input)";
+
+// The largest program BASIC holds: 65,529 lines of 255 bytes, each with CR LF.
+constexpr size_t largestProgramBytes = size_t{65529} * (maxLineLength + 2);
+
+// Reads all of standard input once, so that both passes read the same bytes.
+// More than the largest program is an error, never unbounded memory.
+std::string readStandardInput() {
+  std::string bytes;
+  char chunk[64 * 1024];
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw BasicError(inputErrorCode(errno));
+    }
+    if (n == 0) return bytes;
+    if (bytes.size() + static_cast<size_t>(n) > largestProgramBytes) throw BasicError(errors::outOfMemory);
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+// Standard output as the output program: lines written as they come, in
+// large blocks, with the same error numbers as a file.
+class StandardOutput {
+ public:
+  void writeLine(std::string_view text) {
+    if (buffer_.size() + text.size() + 2 > capacity) flush();
+    buffer_.append(text);
+    buffer_.append("\r\n");
+  }
+  void flush() {
+    const char* data = buffer_.data();
+    size_t left = buffer_.size();
+    while (left > 0) {
+      const ssize_t n = write(STDOUT_FILENO, data, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        buffer_.clear();
+        throw BasicError(outputErrorCode(errno, FileStep::write));
+      }
+      data += n;
+      left -= static_cast<size_t>(n);
+    }
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr size_t capacity = 64 * 1024;
+  std::string buffer_;
+};
+
+struct Job {
+  std::string input;   // a path, or "-"
+  std::string output;  // a path, or "-"
+};
+
+// The size of the input file as it is on disk, 0 when it cannot be known.
+long long sizeOnDisk(const std::string& path) {
+  struct stat st;
+  return stat(resolvePathCase(path).c_str(), &st) == 0 && S_ISREG(st.st_mode)
+             ? static_cast<long long>(st.st_size)
+             : 0;
+}
+
+class BatchRun {
+ public:
+  BatchRun(const CommandLine& c, std::FILE* messages) : c_(c), messages_(messages) {}
+
+  // True when the program was written.
+  bool crunch(const Job& job) {
+    const std::string inputName = job.input == standardStream ? standardInputName : job.input;
+    const std::string outputName = job.output == standardStream ? "(standard output)" : job.output;
+    const std::string* concerned = &inputName;  // the file a failure is reported for
+    try {
+      std::string held;  // standard input, read once for both passes
+      long long sizeBefore;
+      if (job.input == standardStream) {
+        held = readStandardInput();
+        sizeBefore = static_cast<long long>(held.size());
+      } else {
+        sizeBefore = sizeOnDisk(job.input);
+      }
+      auto openInput = [&] {
+        if (job.input == standardStream)
+          files_.openInputBytes(held);
+        else
+          files_.openInput(job.input);
+      };
+
+      RunState run;
+      run.inputName = inputName;
+      run.outputName = outputName;
+      run.options = c_.options;
+      for (const LineRange& r : c_.protectedLines) run.protect.protectRange(r.first, r.last);
+
+      openInput();
+      {
+        Passes passes(run);  // nobody watches the progress
+        while (!files_.atEnd()) passes.scanLine(files_.readLine());
+        files_.closeAll();
+        passes.orderSets();
+      }
+
+      openInput();
+      const bool toStandardOutput = job.output == standardStream;
+      StandardOutput standardOutput;
+      long long sizeAfter = 0;
+      concerned = &outputName;
+      if (!toStandardOutput) files_.openOutput(job.output);
+      Passes passes(run);
+      passes.beginPass2([&](std::string_view line) {
+        concerned = &outputName;
+        sizeAfter += static_cast<long long>(line.size()) + 2;
+        if (toStandardOutput)
+          standardOutput.writeLine(line);
+        else
+          files_.writeLine(line);
+      });
+      for (;;) {
+        concerned = &inputName;
+        if (files_.atEnd()) break;
+        passes.rewriteLine(files_.readLine());
+      }
+      passes.endPass2();
+      concerned = &outputName;
+      if (toStandardOutput) standardOutput.flush();
+      files_.closeAll();  // renames the finished output over its target
+
+      if (!c_.quiet) reportSummary(inputName, run.counters, sizeBefore, sizeAfter);
+      return true;
+    } catch (const BasicError& e) {
+      files_.abandonAll();
+      report(*concerned, ErrorTrap::reportFor(e.code()));
+    } catch (const NotAsciiProgram&) {
+      files_.abandonAll();
+      report(inputName, "Not an ASCII program");
+    }
+    return false;
+  }
+
+ private:
+  void report(const std::string& name, const std::string& message) {
+    std::fprintf(messages_, "gronch: %s: %s\n", name.c_str(), message.c_str());
+  }
+
+  void reportSummary(const std::string& name, const RunCounters& counters, long long before,
+                     long long after) {
+    const double saved = before > 0 ? 100.0 * static_cast<double>(before - after) / static_cast<double>(before) : 0.0;
+    std::fprintf(messages_,
+                 "gronch: %s: %ld lines read, %.0f combined, %ld blanks deleted, "
+                 "%.0f remarks deleted, %lld -> %lld bytes (%.1f%% saved)\n",
+                 name.c_str(), counters.linesRead, counters.linesCombined, counters.blanksDeleted,
+                 counters.remarksDeleted, before, after, saved);
+  }
+
+  const CommandLine& c_;
+  std::FILE* messages_;
+  TextFile files_;
+};
+
+}  // namespace
+
+int runBatch(const CommandLine& c, std::FILE* messages) {
+  BatchRun batch(c, messages);
+  bool allWritten = true;
+  if (c.mode == CommandLine::Mode::InPlace) {
+    for (const std::string& file : c.files) allWritten = batch.crunch({file, file}) && allWritten;
+  } else {
+    allWritten = batch.crunch({c.input, c.output});
+  }
+  return allWritten ? 0 : 1;
+}
+
+}  // namespace gronch

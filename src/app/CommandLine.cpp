@@ -1,0 +1,191 @@
+#include "app/CommandLine.h"
+
+#include <getopt.h>
+
+#include <cstdlib>
+
+namespace gronch {
+namespace {
+
+// The largest line number BASIC accepts.
+constexpr long largestLineNumber = 65529;
+
+const option longOptions[] = {
+    {"spaces", no_argument, nullptr, 's'},
+    {"remarks", no_argument, nullptr, 'r'},
+    {"combine", no_argument, nullptr, 'c'},
+    {"all", no_argument, nullptr, 'a'},
+    {"protect", required_argument, nullptr, 'p'},
+    {"in-place", no_argument, nullptr, 'i'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Leading ':' makes a missing argument ':' rather than '?', so that the two
+// faults get their own messages.
+constexpr const char* shortOptions = ":srcap:iqh";
+
+CommandLine usageError(std::string message) {
+  CommandLine c;
+  c.mode = CommandLine::Mode::UsageError;
+  c.error = std::move(message);
+  return c;
+}
+
+// One line number of a list: decimal digits only, no sign, no blanks.
+bool parseLineNumber(const std::string& text, LineNumber& value, std::string& error) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+    error = "'" + text + "' is not a line number";
+    return false;
+  }
+  // More digits than any line number has: out of range without overflowing.
+  const long n = text.size() > 6 ? largestLineNumber + 1 : std::strtol(text.c_str(), nullptr, 10);
+  if (n > largestLineNumber) {
+    error = "line number " + text + " is above 65529";
+    return false;
+  }
+  value = static_cast<LineNumber>(n);
+  return true;
+}
+
+}  // namespace
+
+bool parseLineList(const std::string& list, std::vector<LineRange>& ranges, std::string& error) {
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = list.find(',', start);
+    const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos
+                                                                          : comma - start);
+    if (item.empty()) {
+      error = "empty item in the line list '" + list + "'";
+      return false;
+    }
+    LineRange range;
+    const size_t dash = item.find('-');
+    if (dash == std::string::npos) {
+      if (!parseLineNumber(item, range.first, error)) return false;
+      range.last = range.first;
+    } else {
+      if (!parseLineNumber(item.substr(0, dash), range.first, error) ||
+          !parseLineNumber(item.substr(dash + 1), range.last, error))
+        return false;
+      if (range.last < range.first) {
+        error = "the range " + item + " ends before it starts";
+        return false;
+      }
+    }
+    ranges.push_back(range);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
+CommandLine parseCommandLine(int argc, char** argv) {
+  CommandLine c;
+  if (argc <= 1) return c;  // the dialog
+
+  bool spaces = false, remarks = false, combine = false, inPlace = false;
+  opterr = 0;  // the messages are ours, with the program's own name
+  optind = 0;  // a full reset, so that parsing can be repeated
+  for (;;) {
+    const int previous = optind;
+    const int opt = getopt_long(argc, argv, shortOptions, longOptions, nullptr);
+    if (opt == -1) break;
+    switch (opt) {
+      case 's': spaces = true; break;
+      case 'r': remarks = true; break;
+      case 'c': combine = true; break;
+      case 'a': spaces = remarks = combine = true; break;
+      case 'i': inPlace = true; break;
+      case 'q': c.quiet = true; break;
+      case 'p': {
+        std::string error;
+        if (!parseLineList(optarg, c.protectedLines, error)) return usageError(error);
+        c.options.protect = "Y";
+        break;
+      }
+      case 'h': c.mode = CommandLine::Mode::Help; return c;
+      case 'V': c.mode = CommandLine::Mode::Version; return c;
+      case ':':
+        return usageError("option -p/--protect needs a LIST of line numbers");
+      default: {
+        // The argument just read: a long option always moves optind past
+        // itself, a cluster of short options only after its last letter.
+        const std::string arg = argv[optind > previous ? optind - 1 : optind];
+        if (arg.rfind("--", 0) == 0) {
+          const std::string name = arg.substr(0, arg.find('='));
+          if (optopt != 0) return usageError("option '" + name + "' takes no argument");
+          return usageError("unknown option '" + name + "'");
+        }
+        return usageError("unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
+      }
+    }
+  }
+
+  // No rewriting asked for: all three, as -a.
+  if (!spaces && !remarks && !combine) spaces = remarks = combine = true;
+  c.options.spaces = spaces ? "Y" : "N";
+  c.options.remarks = remarks ? "Y" : "N";
+  c.options.combine = combine ? "Y" : "N";
+
+  std::vector<std::string> operands(argv + optind, argv + argc);
+  if (inPlace) {
+    if (operands.empty()) return usageError("-i needs at least one FILE");
+    for (const std::string& f : operands)
+      if (f == standardStream) return usageError("-i cannot replace standard input");
+    c.mode = CommandLine::Mode::InPlace;
+    c.files = std::move(operands);
+    return c;
+  }
+  if (operands.empty()) return usageError("no INPUT given");
+  if (operands.size() > 2) return usageError("more than INPUT and OUTPUT given: '" + operands[2] + "'");
+  c.mode = CommandLine::Mode::Crunch;
+  c.input = operands[0];
+  if (operands.size() == 2) c.output = operands[1];
+  return c;
+}
+
+const char* usageText() {
+  return "Usage: gronch [OPTIONS] INPUT [OUTPUT]\n"
+         "       gronch [OPTIONS] -i FILE...\n"
+         "Try 'gronch --help' for more information.\n";
+}
+
+const char* helpText() {
+  return "Usage: gronch                            run the full-screen dialog\n"
+         "       gronch [OPTIONS] INPUT [OUTPUT]   crunch one program\n"
+         "       gronch [OPTIONS] -i FILE...       crunch each FILE in place\n"
+         "       gronch -h | --help                gronch --version\n"
+         "\n"
+         "Compacts a BASIC program saved as ASCII text: deletes blanks and remarks\n"
+         "and joins lines, and keeps every line the program jumps to at the start\n"
+         "of a line. String literals and DATA statements are never touched.\n"
+         "\n"
+         "Options:\n"
+         "  -s, --spaces        delete the blanks that no token needs\n"
+         "  -r, --remarks       delete REM and ' remarks\n"
+         "  -c, --combine       join each line that nothing jumps to onto the one before\n"
+         "  -a, --all           all three; the default when none of -s, -r, -c is given\n"
+         "  -p, --protect LIST  copy these lines unchanged; LIST holds line numbers and\n"
+         "                      ranges separated by commas, as in 100,200,300-350\n"
+         "  -i, --in-place      replace each FILE by its crunched program\n"
+         "  -q, --quiet         print no summary line\n"
+         "  -h, --help          print this help and exit\n"
+         "      --version       print the version and exit\n"
+         "\n"
+         "INPUT and OUTPUT are paths; a path that does not exist is looked up\n"
+         "ignoring case. '-', or no OUTPUT, is standard output; '-' as INPUT is\n"
+         "standard input. A file is written under a temporary name and renamed over\n"
+         "OUTPUT only when it is complete, so OUTPUT may be INPUT. Unless -q is\n"
+         "given, a summary line for each program goes to standard error.\n"
+         "\n"
+         "Without arguments gronch asks for the names and the answers in its\n"
+         "full-screen dialog, as it always has.\n"
+         "\n"
+         "Exit status: 0 on success, 1 when a program failed, 2 for a usage error.\n"
+         "The manual page gronch(1) describes the rules.\n";
+}
+
+}  // namespace gronch
