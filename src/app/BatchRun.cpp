@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -167,7 +168,10 @@ class BatchRun {
 
   void reportSummary(const std::string& name, const RunCounters& counters, long long before,
                      long long after) {
-    const double saved = before > 0 ? 100.0 * static_cast<double>(before - after) / static_cast<double>(before) : 0.0;
+    // In tenths of a percent, rounded; adding 0.0 turns a -0.0 into 0.0.
+    double saved = 0.0;
+    if (before > 0)
+      saved = std::round(1000.0 * static_cast<double>(before - after) / static_cast<double>(before)) / 10.0 + 0.0;
     std::fprintf(messages_,
                  "gronch: %s: %ld lines read, %.0f combined, %ld blanks deleted, "
                  "%.0f remarks deleted, %lld -> %lld bytes (%.1f%% saved)\n",

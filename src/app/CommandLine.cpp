@@ -35,11 +35,9 @@ CommandLine usageError(std::string message) {
 }
 
 // One line number of a list: decimal digits only, no sign, no blanks.
+// False with no reason for text that is not a number at all.
 bool parseLineNumber(const std::string& text, LineNumber& value, std::string& error) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
-    error = "'" + text + "' is not a line number";
-    return false;
-  }
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
   // More digits than any line number has: out of range without overflowing.
   const long n = text.size() > 6 ? largestLineNumber + 1 : std::strtol(text.c_str(), nullptr, 10);
   if (n > largestLineNumber) {
@@ -64,17 +62,18 @@ bool parseLineList(const std::string& list, std::vector<LineRange>& ranges, std:
     }
     LineRange range;
     const size_t dash = item.find('-');
-    if (dash == std::string::npos) {
-      if (!parseLineNumber(item, range.first, error)) return false;
-      range.last = range.first;
-    } else {
-      if (!parseLineNumber(item.substr(0, dash), range.first, error) ||
-          !parseLineNumber(item.substr(dash + 1), range.last, error))
-        return false;
-      if (range.last < range.first) {
-        error = "the range " + item + " ends before it starts";
-        return false;
-      }
+    const bool read = dash == std::string::npos
+                          ? parseLineNumber(item, range.first, error)
+                          : parseLineNumber(item.substr(0, dash), range.first, error) &&
+                                parseLineNumber(item.substr(dash + 1), range.last, error);
+    if (!read) {
+      if (error.empty()) error = "'" + item + "' is not a line number or a range";
+      return false;
+    }
+    if (dash == std::string::npos) range.last = range.first;
+    if (range.last < range.first) {
+      error = "the range " + item + " ends before it starts";
+      return false;
     }
     ranges.push_back(range);
     if (comma == std::string::npos) return true;
