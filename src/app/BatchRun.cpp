@@ -13,6 +13,8 @@
 #include "app/RunState.h"
 #include "basictext/FileErrors.h"
 #include "basictext/PathLookup.h"
+#include "basictext/Posix.h"
+#include "basictext/ProgramInput.h"
 #include "basictext/TextFile.h"
 #include "refs/ReferenceScanner.h"
 
@@ -22,8 +24,6 @@ namespace {
 // How standard input is named in messages.
 constexpr const char* standardInputName = "(standard input)";
 
-// The largest program BASIC holds: 65,529 lines of 255 bytes, each with CR LF.
-constexpr size_t largestProgramBytes = size_t{65529} * (maxLineLength + 2);
 
 // Reads all of standard input once, so that both passes read the same bytes.
 // More than the largest program is an error, never unbounded memory.
@@ -31,13 +31,10 @@ std::string readStandardInput() {
   std::string bytes;
   char chunk[64 * 1024];
   for (;;) {
-    const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw BasicError(inputErrorCode(errno));
-    }
+    const ssize_t n = retryOnInterrupt([&] { return read(STDIN_FILENO, chunk, sizeof chunk); });
+    if (n < 0) throw BasicError(inputErrorCode(errno));
     if (n == 0) return bytes;
-    if (bytes.size() + static_cast<size_t>(n) > largestProgramBytes) throw BasicError(errors::outOfMemory);
+    if (bytes.size() + static_cast<size_t>(n) > maxKeptInputBytes) throw BasicError(errors::outOfMemory);
     bytes.append(chunk, static_cast<size_t>(n));
   }
 }
@@ -52,19 +49,9 @@ class StandardOutput {
     buffer_.append("\r\n");
   }
   void flush() {
-    const char* data = buffer_.data();
-    size_t left = buffer_.size();
-    while (left > 0) {
-      const ssize_t n = write(STDOUT_FILENO, data, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        buffer_.clear();
-        throw BasicError(outputErrorCode(errno, FileStep::write));
-      }
-      data += n;
-      left -= static_cast<size_t>(n);
-    }
+    const int err = writeAll(STDOUT_FILENO, buffer_);
     buffer_.clear();
+    if (err != 0) throw BasicError(outputErrorCode(err, FileStep::write));
   }
 
  private:

@@ -3,7 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "basictext/TextFile.h"
+#include "basictext/TemporaryFile.h"
+#include "basictext/TerminationSignals.h"
 #include "console/Screen.h"
 
 namespace gronch {
@@ -11,7 +12,7 @@ namespace {
 
 // Only async-signal-safe work happens here: unlink, tcsetattr and write.
 void cleanUp() noexcept {
-  TextFile::removeTemporaryOnSignal();
+  TemporaryFile::removeOnSignal();
   Screen::restoreTerminalOnSignal();
 }
 
@@ -31,16 +32,25 @@ void install(int sig, void (*handler)(int)) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   // Block the other termination signals while one is being handled.
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, s);
+  for (int s : terminationSignals) sigaddset(&action.sa_mask, s);
   action.sa_flags = sig == SIGSEGV ? SA_RESETHAND : 0;
+  sigaction(sig, &action, nullptr);
+}
+
+void ignore(int sig) {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
   sigaction(sig, &action, nullptr);
 }
 
 }  // namespace
 
 void installSignalHandlers() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) install(sig, onTermination);
+  for (int sig : terminationSignals) install(sig, onTermination);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) install(sig, onCrash);
+  ignore(SIGXFSZ);
+  ignore(SIGPIPE);
 }
 
 }  // namespace gronch

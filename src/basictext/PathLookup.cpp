@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 namespace gronch {
@@ -23,9 +24,8 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
 // else the smallest (by byte) entry equal to it ignoring ASCII case, else
 // nothing.
 bool findEntry(const std::string& dir, const std::string& component, std::string& found) {
-  std::string exact = dir.empty() ? component : dir == "/" ? dir + component : dir + "/" + component;
   struct stat st;
-  if (lstat(exact.c_str(), &st) == 0) {
+  if (lstat((std::filesystem::path(dir) / component).c_str(), &st) == 0) {
     found = component;
     return true;
   }

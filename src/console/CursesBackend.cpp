@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "basictext/Posix.h"
 #include "console/Glyphs.h"
 #include "console/ScreenBackend.h"
 #include "console/TerminalMapping.h"
@@ -434,12 +435,8 @@ int CursesBackend::lastNonEmptyRow() const {
 
 void writeAll(const std::string& bytes) {
   std::fflush(stdout);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(outputFd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+  // A terminal that is gone is no reason to fail the run.
+  if (gronch::writeAll(outputFd, bytes) != 0) {
   }
 }
 

@@ -6,22 +6,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "basictext/Posix.h"
 #include "console/Glyphs.h"
 #include "console/ScreenBackend.h"
 
 namespace gronch {
 namespace {
 
-// Writes all of text, across partial writes and interruptions. A failing
-// error or output stream is not worth failing the program for.
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
+// A failing error or output stream (a closed pipe, say) is not worth failing
+// the program for: the run's outcome is its files and its status.
+void writeIgnoringFailure(int fd, std::string_view text) {
+  if (writeAll(fd, text) != 0) {
   }
 }
 
@@ -52,10 +47,10 @@ class HeadlessBackend final : public ScreenBackend {
   void noteMessage(std::string_view message) override {
     std::string line(message);
     line += '\n';
-    writeAll(errFd_, line);  // one write, so the message stays one line
+    writeIgnoringFailure(errFd_, line);  // one write, so the message stays one line
   }
 
-  void finish(const ScreenModel& model) override { writeAll(outFd_, screenText(model)); }
+  void finish(const ScreenModel& model) override { writeIgnoringFailure(outFd_, screenText(model)); }
 
  private:
   // The next line of the input without its LF or CR LF; a last line without
@@ -85,15 +80,10 @@ class HeadlessBackend final : public ScreenBackend {
   // Reads what is there; false at the end of the input or on an error.
   bool fill() {
     char chunk[4096];
-    for (;;) {
-      const ssize_t n = ::read(inFd_, chunk, sizeof chunk);
-      if (n > 0) {
-        buffer_.append(chunk, static_cast<std::size_t>(n));
-        return true;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      return false;
-    }
+    const ssize_t n = retryOnInterrupt([&] { return ::read(inFd_, chunk, sizeof chunk); });
+    if (n <= 0) return false;
+    buffer_.append(chunk, static_cast<std::size_t>(n));
+    return true;
   }
 
   // The 25 rows, trailing blanks removed and trailing empty rows dropped,

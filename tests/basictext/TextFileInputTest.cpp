@@ -25,7 +25,7 @@ std::vector<Text> readAllLines(const fs::path& path) {
   TextFile file;
   file.openInput(path.string());
   std::vector<Text> lines;
-  while (!file.atEnd()) lines.push_back(file.readLine());
+  while (!file.atEnd()) lines.emplace_back(file.readLine());
   file.closeAll();
   return lines;
 }
@@ -122,7 +122,7 @@ TEST(TextFileInput, LinesAcrossBufferRefillsAndTheHook) {
   file.setBeforeBlockingRead([&refills] { ++refills; });
   file.openInput((dir / "big.bas").string());
   std::vector<Text> got;
-  while (!file.atEnd()) got.push_back(file.readLine());
+  while (!file.atEnd()) got.emplace_back(file.readLine());
   EXPECT_EQ(got, want);
   // A regular file never keeps the program waiting: no call.
   EXPECT_EQ(refills, 0);
@@ -139,7 +139,7 @@ TEST(TextFileInput, TheHookRunsBeforeEveryWaitOnAFifo) {
   file.setBeforeBlockingRead([&calls] { ++calls; });
   file.openInput(fifo);
   std::vector<Text> got;
-  while (!file.atEnd()) got.push_back(file.readLine());
+  while (!file.atEnd()) got.emplace_back(file.readLine());
   writer.join();
   EXPECT_EQ(got, (std::vector<Text>{"10 A=1", "20 B=2"}));
   EXPECT_GE(calls, 3);

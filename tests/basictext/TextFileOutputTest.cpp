@@ -126,7 +126,7 @@ TEST(TextFileOutput, NothingChangesUntilCloseAllAndAbandonLeavesNoTrace) {
     TextFile file;  // and so does the signal path
     file.openOutput((dir / "OUT.BAS").string());
     file.writeLine("10 PRINT \"NEW\"");
-    TextFile::removeTemporaryOnSignal();
+    TemporaryFile::removeOnSignal();
     EXPECT_EQ(listDir(dir.path()), Names{"out.bas"});
   }
   EXPECT_EQ(listDir(dir.path()), Names{"out.bas"});
@@ -168,7 +168,7 @@ TEST(TextFileOutput, OutputMayBeTheInput) {
   TextFile file;
   file.openInput((dir / "PROG.BAS").string());
   file.openOutput((dir / "PROG.BAS").string());
-  while (!file.atEnd()) file.writeLine(file.readLine() + ":");
+  while (!file.atEnd()) file.writeLine(Text(file.readLine()) + ":");
   file.closeAll();
   EXPECT_EQ(listDir(dir.path()), Names{"prog.bas"});
   EXPECT_EQ(readFile(dir / "prog.bas"), "10 A = 1:\r\n20 PRINT A:\r\n30 END:\r\n");

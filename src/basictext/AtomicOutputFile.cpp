@@ -1,0 +1,133 @@
+#include "basictext/AtomicOutputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "basictext/FileErrors.h"
+#include "basictext/PathLookup.h"
+#include "basictext/Posix.h"
+
+namespace gronch {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t bufferSize = 64 * 1024;
+
+[[noreturn]] void raise(int err, FileStep step) { throw BasicError(outputErrorCode(err, step)); }
+
+// The directory a file of path lives in.
+fs::path directoryOf(const fs::path& path) {
+  fs::path dir = path.parent_path();
+  return dir.empty() ? fs::path(".") : dir;
+}
+
+// Follows a chain of symbolic links to the file that output to path really
+// replaces; the links themselves stay. A dangling link yields the path of
+// the file it would create.
+std::string followLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char target[4096];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    if (n < 0) raise(errno, FileStep::create);
+    // A relative link is relative to the link's directory; an absolute one
+    // replaces the path.
+    path = (fs::path(path).parent_path() / std::string_view(target, static_cast<size_t>(n))).string();
+  }
+  raise(ELOOP, FileStep::create);
+}
+
+mode_t currentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+AtomicOutputFile::AtomicOutputFile() = default;
+AtomicOutputFile::~AtomicOutputFile() = default;
+
+void AtomicOutputFile::open(const std::string& name) {
+  abandon();
+  std::string target = followLinks(resolvePathCase(name));
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0) {
+    // Only a plain file is replaced; renaming over a directory or a device
+    // would be wrong or fail late.
+    if (!S_ISREG(st.st_mode)) throw BasicError(errors::pathFileAccessError);
+    mode_ = st.st_mode & 07777;
+    hasOwner_ = true;
+    uid_ = st.st_uid;
+    gid_ = st.st_gid;
+  } else {
+    mode_ = 0666 & ~currentUmask();
+    hasOwner_ = false;
+  }
+  if (!buffer_) buffer_.reset(new char[bufferSize]);
+  used_ = 0;
+  if (const int err = temporary_.create(directoryOf(target))) raise(err, FileStep::create);
+  target_ = std::move(target);
+}
+
+void AtomicOutputFile::write(std::string_view bytes) {
+  if (const int err = writeAll(temporary_.fd(), bytes)) raise(err, FileStep::write);
+}
+
+void AtomicOutputFile::flush() {
+  const std::size_t used = used_;
+  used_ = 0;
+  write(std::string_view(buffer_.get(), used));
+}
+
+void AtomicOutputFile::writeLine(std::string_view text) {
+  if (!isOpen()) throw BasicError(errors::badFileNumber);
+  if (used_ + text.size() + 2 > bufferSize) {
+    flush();
+    if (text.size() + 2 > bufferSize) {
+      write(text);
+      write("\r\n");
+      return;
+    }
+  }
+  char* out = buffer_.get() + used_;
+  std::memcpy(out, text.data(), text.size());
+  out[text.size()] = '\r';
+  out[text.size() + 1] = '\n';
+  used_ += text.size() + 2;
+}
+
+void AtomicOutputFile::commit() {
+  if (!isOpen()) return;
+  flush();
+  const int fd = temporary_.fd();
+  if (fsync(fd) != 0) raise(errno, FileStep::sync);
+  // Give the new file the owner and mode of the one it replaces. Changing
+  // the owner is allowed to fail (only root may give a file away).
+  if (hasOwner_ && (uid_ != geteuid() || gid_ != getegid())) {
+    if (fchown(fd, uid_, gid_) != 0) {
+      // Keep the group at least, when the user belongs to it.
+      if (fchown(fd, static_cast<uid_t>(-1), gid_) != 0) {
+      }
+    }
+  }
+  if (fchmod(fd, mode_) != 0) raise(errno, FileStep::write);
+  if (const int err = temporary_.close()) raise(err, FileStep::close);
+  if (const int err = temporary_.renameOver(target_)) raise(err, FileStep::rename);
+  // Make the rename itself durable; a failure here no longer loses data.
+  FileDescriptor dir = openFile(directoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir && fsync(dir.get()) != 0) {
+    // Not fatal: the data itself is already safe in the renamed file.
+  }
+}
+
+void AtomicOutputFile::abandon() noexcept { temporary_.remove(); }
+
+}  // namespace gronch

@@ -1,0 +1,87 @@
+#include "basictext/LineReader.h"
+
+#include <cstring>
+
+#include "basictext/FileErrors.h"
+
+namespace gronch {
+namespace {
+
+constexpr char endOfFileMark = 26;  // Ctrl-Z
+
+// The length of the line at the start of bytes: up to its terminator or a
+// Ctrl-Z, or all of bytes when neither is there.
+std::size_t lineLength(std::string_view bytes) {
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n && p[i] != '\r' && p[i] != '\n' && p[i] != endOfFileMark) ++i;
+  return i;
+}
+
+}  // namespace
+
+LineReader LineReader::fromMemory(std::string_view bytes) {
+  return LineReader([bytes, given = false]() mutable {
+    if (given) return std::string_view();
+    given = true;
+    return bytes;
+  });
+}
+
+bool LineReader::fill() {
+  while (chunk_.empty()) {
+    if (sourceEnded_ || !source_) return false;
+    chunk_ = source_();
+    if (chunk_.empty()) sourceEnded_ = true;
+  }
+  return true;
+}
+
+bool LineReader::atEnd() {
+  if (ended_) return true;
+  if (skipLf_) {
+    skipLf_ = false;
+    if (fill() && chunk_.front() == '\n') chunk_.remove_prefix(1);
+  }
+  if (!fill() || chunk_.front() == endOfFileMark) ended_ = true;
+  return ended_;
+}
+
+std::string_view LineReader::readLine() {
+  if (atEnd()) throw BasicError(errors::inputPastEnd);
+  std::size_t joined = 0;  // bytes of this line already in joined_
+  for (;;) {
+    const std::size_t n = lineLength(chunk_);
+    if (joined + n > static_cast<std::size_t>(maxLineLength)) throw BasicError(errors::lineBufferOverflow);
+    if (n < chunk_.size()) {
+      // The line ends within this chunk.
+      std::string_view line;
+      if (joined == 0) {
+        line = chunk_.substr(0, n);
+      } else {
+        std::memcpy(joined_.data() + joined, chunk_.data(), n);
+        line = std::string_view(joined_.data(), joined + n);
+      }
+      const char end = chunk_[n];
+      if (end == endOfFileMark) {
+        chunk_.remove_prefix(n);  // the mark itself is never consumed
+        ended_ = true;
+      } else {
+        chunk_.remove_prefix(n + 1);
+        skipLf_ = end == '\r';
+      }
+      return line;
+    }
+    // The chunk ends inside the line: keep its start and read on.
+    std::memcpy(joined_.data() + joined, chunk_.data(), n);
+    joined += n;
+    chunk_ = {};
+    if (!fill()) {
+      ended_ = true;  // a last line without terminator
+      return std::string_view(joined_.data(), joined);
+    }
+  }
+}
+
+}  // namespace gronch

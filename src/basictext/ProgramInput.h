@@ -1,0 +1,64 @@
+// The input program as both passes read it, handed out in chunks for a
+// LineReader. Pass 1 opens it by name; pass 2 reads the same bytes again.
+// A regular file is read again by name. Anything else - a pipe, a FIFO, a
+// character device - cannot be read twice, so pass 1 keeps its bytes in
+// memory, up to the largest program BASIC can hold, and pass 2 reads those.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "basictext/Posix.h"
+#include "basictext/Types.h"
+
+namespace gronch {
+
+// The most bytes an input that cannot be read twice may hold: 65,529 lines
+// of 255 bytes, each with CR LF. Past it pass 1 raises error 7.
+inline constexpr std::size_t maxKeptInputBytes = std::size_t{65'529} * (maxLineLength + 2);
+
+class ProgramInput {
+ public:
+  ProgramInput();
+  ~ProgramInput();
+  ProgramInput(const ProgramInput&) = delete;
+  ProgramInput& operator=(const ProgramInput&) = delete;
+
+  // Pass 1 of the file the name means (53 when missing).
+  void open(const std::string& name);
+  // Pass 1 of an input that is already open and has no name to open again,
+  // such as standard input: its bytes are always kept for pass 2.
+  void open(FileDescriptor fd);
+  // Pass 2: the bytes of pass 1 once more.
+  void reopen();
+
+  // The next chunk of the input; empty at the end. Valid until the next call.
+  std::string_view nextChunk();
+  // Ends the pass; what pass 1 kept stays for pass 2.
+  void close() noexcept;
+  // Ends the pass and forgets everything, the kept bytes too.
+  void forget() noexcept;
+
+  // Called before every read that may block (opening a FIFO, a refill from a
+  // pipe or terminal), so that the screen can be presented before the wait.
+  void setBeforeBlockingRead(std::function<void()> hook) { beforeBlockingRead_ = std::move(hook); }
+
+ private:
+  void startReading(FileDescriptor fd, bool keep);
+  std::string_view readChunk();
+
+  std::function<void()> beforeBlockingRead_;
+  std::string path_;         // what pass 2 opens again; empty when kept
+  FileDescriptor fd_;
+  bool keep_ = false;        // pass 1 keeps what it reads
+  bool mayBlock_ = false;    // not a regular file: a read may wait for its writer
+  bool fromKept_ = false;    // pass 2 reads kept_
+  bool keptHandedOut_ = false;
+  std::string kept_;
+  std::unique_ptr<char[]> buffer_;
+};
+
+}  // namespace gronch

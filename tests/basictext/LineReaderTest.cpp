@@ -1,0 +1,83 @@
+// The line framing fed in chunks of every small size, so that lines, CR LF
+// pairs and Ctrl-Z marks fall across chunk edges; the files' own tests cover
+// the real read buffers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "basictext/LineReader.h"
+
+namespace gronch {
+namespace {
+
+using namespace std::string_literals;
+
+// The lines of bytes, handed to the reader in chunks of size bytes. Each
+// chunk is copied into a buffer that the next chunk overwrites, as a file's
+// read buffer is.
+std::vector<Text> linesInChunks(const std::string& bytes, std::size_t size) {
+  std::string buffer;
+  std::size_t at = 0;
+  LineReader reader([&]() -> std::string_view {
+    const std::size_t n = std::min(size, bytes.size() - at);
+    buffer.assign(bytes, at, n);
+    at += n;
+    return buffer;
+  });
+  std::vector<Text> lines;
+  while (!reader.atEnd()) lines.emplace_back(reader.readLine());
+  return lines;
+}
+
+TEST(LineReader, FramingIsTheSameWhateverTheChunks) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<Text> lines;
+  };
+  const std::string longest(255, 'L');
+  const Case cases[] = {
+      {"nothing", "", {}},
+      {"all three ends", "10 A\r\n20 B\n30 C\r40 D", {"10 A", "20 B", "30 C", "40 D"}},
+      {"CR CR LF", "10 A\r\r\n20 B\r\n", {"10 A", "", "20 B"}},
+      {"empty lines", "\r\n\n\r", {"", "", ""}},
+      {"Ctrl-Z mid-line", "10 A\r\n20 B\x1a" "30 C\r\n", {"10 A", "20 B"}},
+      {"Ctrl-Z after CR", "10 A\r\x1a\n20 B", {"10 A"}},
+      {"NUL is data", "10 A\0B\r\n"s, {"10 A\0B"s}},
+      {"the longest line", "1\r\n" + longest + "\r\n" + longest, {"1", longest, longest}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, c.bytes.size() + 1}) {
+      EXPECT_EQ(linesInChunks(c.bytes, size), c.lines) << c.name << ", chunks of " << size;
+    }
+  }
+}
+
+TEST(LineReader, A256ByteLineIsAnErrorInAnyChunks) {
+  const std::string bytes = "10 A\r\n" + std::string(256, 'A') + "\r\n";
+  for (std::size_t size : {std::size_t{1}, std::size_t{100}, bytes.size()}) {
+    try {
+      linesInChunks(bytes, size);
+      ADD_FAILURE() << "a 256-byte line was read, chunks of " << size;
+    } catch (const BasicError& e) {
+      EXPECT_EQ(e.code(), errors::lineBufferOverflow);
+    }
+  }
+}
+
+TEST(LineReader, LinesOfAProgramInMemoryAreViewsIntoIt) {
+  const std::string program = "10 A\r\n20 B";
+  LineReader reader = LineReader::fromMemory(program);
+  ASSERT_FALSE(reader.atEnd());
+  const std::string_view first = reader.readLine();
+  EXPECT_EQ(first, "10 A");
+  EXPECT_EQ(first.data(), program.data());
+  EXPECT_EQ(reader.readLine(), "20 B");
+  EXPECT_TRUE(reader.atEnd());
+  EXPECT_TRUE(LineReader().atEnd());
+}
+
+}  // namespace
+}  // namespace gronch
