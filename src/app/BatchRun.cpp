@@ -140,7 +140,7 @@ class BatchRun {
       return true;
     } catch (const BasicError& e) {
       files_.abandonAll();
-      report(*concerned, ErrorTrap::reportFor(e.code()));
+      report(*concerned, ErrorTrap::reportFor(e.code(), e.message()));
     } catch (const NotAsciiProgram&) {
       files_.abandonAll();
       report(inputName, "Not an ASCII program");

@@ -29,6 +29,7 @@ constexpr Message messages[] = {
     {errors::illegalFunctionCall, nullptr, "Illegal function call"},
     {errors::outOfMemory, nullptr, "Out of memory"},
     {errors::lineBufferOverflow, nullptr, "Line buffer overflow"},
+    {errors::badFileMode, nullptr, "Bad file mode"},
     {errors::badFileNumber, nullptr, "Bad file number"},
     {errors::deviceIoError, nullptr, "Device I/O error"},
     {errors::inputPastEnd, nullptr, "Input past end"},
@@ -45,23 +46,27 @@ const Message* find(ErrorCode code) {
 
 }  // namespace
 
-Text ErrorTrap::messageFor(ErrorCode code, std::string_view inputName) {
+Text ErrorTrap::messageFor(ErrorCode code, std::string_view inputName,
+                          std::string_view ownMessage) {
   if (code == errors::fileNotFound) return "File " + Text(inputName) + " not found, reenter.";
   const Message* m = find(code);
   if (m && m->screen) return m->screen;
+  if (!ownMessage.empty()) return Text(ownMessage);
   return "***** ERROR ***** BASIC error= " + errorNumberText(code);
 }
 
-Text ErrorTrap::reportFor(ErrorCode code) {
+Text ErrorTrap::reportFor(ErrorCode code, std::string_view ownMessage) {
   const Message* m = find(code);
+  if (!ownMessage.empty() && !(m && m->screen))
+    return Text(ownMessage) + " (BASIC error " + std::to_string(code) + ")";
   return Text(m ? m->brief : "Error") + " (BASIC error " + std::to_string(code) + ")";
 }
 
 ErrorTrap::Continuation ErrorTrap::handle(ErrorCode code, std::string_view inputName,
-                                          Screen& screen) {
+                                          Screen& screen, std::string_view ownMessage) {
   for (const Tone& t : failureTones) screen.tone(t.hertz, t.ticks);
   screen.setColour(15, 0);
-  const Text message = messageFor(code, inputName);
+  const Text message = messageFor(code, inputName, ownMessage);
   screen.write(message);
   screen.newLine();
   screen.noteMessage(message);

@@ -19,11 +19,16 @@ class ErrorTrap {
   bool armed() const { return armed_; }
 
   // The message shown for code; inputName is named by the not-found message.
-  static Text messageFor(ErrorCode code, std::string_view inputName);
+  // A code without a screen message of its own shows the failure's own
+  // message when it brings one (a damaged tokenized program says what is
+  // wrong), else the generic row.
+  static Text messageFor(ErrorCode code, std::string_view inputName,
+                         std::string_view ownMessage = {});
   // The same failure as one line of a command-line report, such as
   // "File not found (BASIC error 53)".
-  static Text reportFor(ErrorCode code);
-  Continuation handle(ErrorCode code, std::string_view inputName, Screen& screen);
+  static Text reportFor(ErrorCode code, std::string_view ownMessage = {});
+  Continuation handle(ErrorCode code, std::string_view inputName, Screen& screen,
+                      std::string_view ownMessage = {});
 
  private:
   bool armed_ = false;

@@ -52,10 +52,11 @@ MainDriver::Outcome MainDriver::runFromFirstQuestion() {
       // The one place where failures are handled.
       files_.abandonAll();
       if (!trap_.armed()) {
-        screen_.noteMessage(ErrorTrap::messageFor(e.code(), run_.inputName));
+        screen_.noteMessage(ErrorTrap::messageFor(e.code(), run_.inputName, e.message()));
         return Outcome::Failed;
       }
-      if (trap_.handle(e.code(), run_.inputName, screen_) == ErrorTrap::Continuation::End)
+      if (trap_.handle(e.code(), run_.inputName, screen_, e.message()) ==
+          ErrorTrap::Continuation::End)
         return Outcome::Failed;
       // Input not found: ask again from the first question, keeping the
       // protected numbers accepted so far.

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace gronch {
 
@@ -23,6 +24,7 @@ using ErrorCode = int;
 namespace errors {
 inline constexpr ErrorCode illegalFunctionCall = 5;
 inline constexpr ErrorCode lineBufferOverflow = 23;
+inline constexpr ErrorCode badFileMode = 54;  // a damaged tokenized program
 inline constexpr ErrorCode fileNotFound = 53;
 inline constexpr ErrorCode diskFull = 61;
 inline constexpr ErrorCode tooManyFiles = 67;
@@ -34,15 +36,19 @@ inline constexpr ErrorCode pathNotFound = 76;
 }  // namespace errors
 
 // Every failure travels as this exception and is caught in one place only,
-// the error trap.
+// the error trap. A failure that the trap's table has no message for may
+// bring its own, which says what is wrong.
 class BasicError : public std::runtime_error {
  public:
-  explicit BasicError(ErrorCode code)
-      : std::runtime_error("BASIC error " + std::to_string(code)), code_(code) {}
+  explicit BasicError(ErrorCode code, std::string message = {})
+      : std::runtime_error(message.empty() ? "BASIC error " + std::to_string(code) : message),
+        code_(code), message_(std::move(message)) {}
   ErrorCode code() const noexcept { return code_; }
+  const std::string& message() const noexcept { return message_; }  // empty when none
 
  private:
   ErrorCode code_;
+  std::string message_;
 };
 
 }  // namespace gronch
