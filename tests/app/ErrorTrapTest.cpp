@@ -25,6 +25,17 @@ TEST(ErrorTrapMessages, OneMessagePerCodeAndTheGenericRowForTheRest) {
     EXPECT_EQ(ErrorTrap::messageFor(code, "PROG.BAS"), message) << code;
 }
 
+// A failure that brings its own message shows it in place of the generic
+// row, on the screen and in a report; a code with a message of its own keeps it.
+TEST(ErrorTrapMessages, AFailuresOwnMessageReplacesOnlyTheGenericRow) {
+  EXPECT_EQ(ErrorTrap::messageFor(54, "PROG.BAS", "Damaged tokenized program: x"),
+            "Damaged tokenized program: x");
+  EXPECT_EQ(ErrorTrap::reportFor(54, "Damaged tokenized program: x"),
+            "Damaged tokenized program: x (BASIC error 54)");
+  EXPECT_EQ(ErrorTrap::reportFor(54), "Bad file mode (BASIC error 54)");
+  EXPECT_EQ(ErrorTrap::messageFor(61, "PROG.BAS", "own"), "Disk full, program terminated");
+}
+
 TEST(ErrorTrapDrawing, WritesAtTheCursorInBrightWhiteAndEnds) {
   Screen screen;
   screen.moveTo(7, 1);
