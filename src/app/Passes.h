@@ -31,7 +31,10 @@ class Passes {
     run_.protect.orderAscending();
   }
   void beginPass2(LineCombiner::LineWriter writeLine);
-  void rewriteLine(std::string_view line) { combiner_->accept(rewriter_->rewrite(line)); }
+  // Pass 1 let empty lines through only at the end, where they are skipped.
+  void rewriteLine(std::string_view line) {
+    if (!line.empty()) combiner_->accept(rewriter_->rewrite(line));
+  }
   // Writes the pending line and keeps the last scan position for the totals.
   void endPass2();
 
@@ -40,6 +43,7 @@ class Passes {
   RewriteObserver rewriteObserver_;
   ReferenceScanner scanner_;
   std::optional<LineNumber> previousLineNumber_;  // pass 1
+  bool sawEmptyLine_ = false;                     // pass 1
   std::optional<LineRewriter> rewriter_;
   std::optional<LineCombiner> combiner_;
 };

@@ -150,7 +150,8 @@ NumberSpan findNumber(std::string_view t) {
   NumberSpan s;
   size_t i = 0;
   const size_t n = t.size();
-  while (i < n && t[i] == ' ') ++i;
+  // VAL and the program loader skip TAB and LF as they skip blanks.
+  while (i < n && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n')) ++i;
   s.mantissa = i;
   if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
   bool point = false;

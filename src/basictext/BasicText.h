@@ -35,8 +35,9 @@ int compareText(std::string_view a, std::string_view b);
 // Lowers codes 97-122 by 32; every other byte is unchanged.
 Text upperAscii(std::string_view t);
 
-// The number at the start of t, read as BASIC's VAL reads it: blanks, sign,
-// digits with a decimal point, an E or D exponent. No digit gives 0.
+// The number at the start of t, read as BASIC's VAL reads it: blanks, TABs
+// and LFs, sign, digits with a decimal point, an E or D exponent. No digit
+// gives 0.
 Number basicVal(std::string_view t);
 // How many bytes of t basicVal reads: the leading blanks and the number
 // itself; 0 when t begins with no number (no digit).

@@ -1,8 +1,10 @@
 // Pass 1: checks that each line looks like ASCII program text, counts it and
-// records every line number that follows THEN, GOTO, ELSE, GOSUB, RESUME,
-// RUN or RESTORE, with the further numbers of a comma list. The search is
-// textual: a keyword inside a string or a longer word counts too, and a false
-// find only costs a line that is not combined.
+// records every line number the program names: the number after THEN, GOTO,
+// ELSE, GOSUB, RESUME, RUN, RESTORE or RETURN with the further numbers of a
+// comma list, a number compared with ERL, both ends of a DELETE range and
+// the line argument of CHAIN. The search is textual: a keyword inside a
+// string or a longer word counts too, and a false find only costs a line
+// that is not combined.
 #pragma once
 
 #include <stdexcept>
@@ -32,6 +34,13 @@ class ReferenceScanner {
   void scanLine(std::string_view line);
 
  private:
+  void scanKeywords(std::string_view line);
+  void scanErlComparisons(std::string_view line);
+  void scanDeleteRanges(std::string_view line);
+  void scanChainLines(std::string_view line);
+  void record(LineNumber v);  // adds v when new and shows the count
+  void showReferenceCount();
+
   RunCounters& counters_;
   ReferenceSet& references_;
   ScanObserver observer_;

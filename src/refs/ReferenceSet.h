@@ -1,6 +1,7 @@
 // The line numbers that the program refers to. Filled in pass 1 in the order
-// of first occurrence, ordered largest first between the passes, and consumed
-// from its small end in pass 2 as the input lines go by in ascending order.
+// of first occurrence and ordered largest first between the passes. Pass 2
+// asks by membership, so lines out of order or repeated are answered as well
+// as lines in ascending order.
 #pragma once
 
 #include <bitset>
@@ -11,36 +12,60 @@
 
 namespace gronch {
 
+// Membership of line numbers: whole numbers 0 to 65535, every line number
+// BASIC allows, are bits of a fixed bitmap, so the memory does not grow with
+// the program; any other value (a fraction, a negative or a huge number)
+// goes into a hash set.
+class LineNumberLookup {
+ public:
+  bool contains(LineNumber v) const {
+    if (isWhole(v)) return whole_.test(static_cast<std::size_t>(v));
+    return other_.count(v) != 0;
+  }
+  void insert(LineNumber v) {
+    if (isWhole(v))
+      whole_.set(static_cast<std::size_t>(v));
+    else
+      other_.insert(v);
+  }
+  void clear() {
+    whole_.reset();
+    other_.clear();
+  }
+
+ private:
+  static constexpr int largestWhole = 65535;
+  static bool isWhole(LineNumber v) {
+    return v >= 0 && v <= largestWhole && static_cast<LineNumber>(static_cast<int>(v)) == v;
+  }
+  std::bitset<largestWhole + 1> whole_;
+  std::unordered_set<LineNumber> other_;
+};
+
 class ReferenceSet {
  public:
-  bool contains(LineNumber v) const;
-  void add(LineNumber v);  // only for a value not yet present; never 0
-  int count() const { return static_cast<int>(pending_); }
+  bool contains(LineNumber v) const { return seen_.contains(v); }
+  void add(LineNumber v);  // only for a value not yet present
+  int count() const { return static_cast<int>(values_.size()); }
   void orderDescending();
-  // True when line is the next pending reference, which it then consumes;
-  // passed references (lines that do not exist) are dropped on the way.
-  bool nextReferenced(LineNumber line);
+  // True when something refers to the line: it must begin a line of its own.
+  bool isReferenced(LineNumber line) const { return seen_.contains(line); }
+
+  // A line that nothing may be joined behind, because the program tells
+  // its statements from those of the next line by its number (an ERL
+  // comparison, the end of a DELETE range).
+  void addLineEnd(LineNumber v) { ends_.insert(v); }
+  bool endsLine(LineNumber line) const { return ends_.contains(line); }
+
   void clear();
 
   // Slot i (1-based), for tests: after ordering, slot 1 is the largest.
   LineNumber slot(int i) const { return values_[static_cast<size_t>(i - 1)]; }
 
  private:
-  // The lookup behind contains(): pass 1 asks for every number it finds, and
-  // a program may name tens of thousands of distinct targets. Whole numbers
-  // 1 to 65535, every line number BASIC allows, are bits of a fixed bitmap,
-  // so the memory does not grow with the program; any other value (a
-  // fraction, a negative or a huge number) goes into a hash set.
-  static constexpr int largestWhole = 65535;
-  static bool isWhole(LineNumber v) {
-    return v >= 1 && v <= largestWhole && static_cast<LineNumber>(static_cast<int>(v)) == v;
-  }
-  void forget(LineNumber v);
-
   std::vector<LineNumber> values_;
-  std::bitset<largestWhole + 1> wholeSeen_;
-  std::unordered_set<LineNumber> otherSeen_;
-  size_t pending_ = 0;  // the count n: slots 1..n are still pending
+  LineNumberLookup seen_;
+  LineNumberLookup ends_;
 };
 
 }  // namespace gronch

@@ -26,6 +26,12 @@ void LineCombiner::flushPending() {
     writeLine_(pendingLine_);
     pendingLine_.clear();
   }
+  pendingClosed_ = false;
+}
+
+void LineCombiner::startPending(const LineDisposition& d) {
+  pendingLine_ = d.text;
+  pendingClosed_ = d.takesNothingBehind;
 }
 
 void LineCombiner::accept(const LineDisposition& d) {
@@ -45,48 +51,50 @@ void LineCombiner::accept(const LineDisposition& d) {
     writeLine_(t);
     return;
   }
-  if (pendingLine_.empty()) {
-    pendingLine_ = t;
-    return;
-  }
-  // The reference is consulted first, so that references are consumed in
-  // step with the lines whatever the prefix; a jump target begins a line of
-  // its own.
-  const bool referenced = references_.nextReferenced(d.lineNumber);
   if (!isCleanPrefix(t, d.prefixLength)) {
     // A prefix that is not a plain line number (20REM X, 30B=2) may hide a
     // remark that would swallow whatever is joined behind it: the line
-    // stands alone, and nothing is joined onto it.
+    // stands alone, whatever came before it, and nothing is joined onto it.
     flushPending();
     writeLine_(t);
     return;
   }
-  if (referenced || !linesAscend_) {
-    writeLine_(pendingLine_);
-    pendingLine_ = t;
+  if (pendingLine_.empty()) {
+    startPending(d);
     return;
   }
-  // An IF would govern whatever is appended; nothing after a RETURN runs.
-  // The letter groups are found anywhere, also in DIFF or in a string.
-  if (instr(pendingLine_, "IF") != 0 || instr(pendingLine_, "RETURN") != 0) {
+  // A jump target begins a line of its own; so does every line when the
+  // line numbers do not rise.
+  if (references_.isReferenced(d.lineNumber) || !linesAscend_ || pendingClosed_) {
     writeLine_(pendingLine_);
-    pendingLine_ = t;
+    startPending(d);
+    return;
+  }
+  // An IF would govern whatever is appended; nothing after a RETURN runs,
+  // and an ELSE without its IF skips the rest of its line. The letter
+  // groups are found anywhere, also in DIFF or in a string.
+  if (instr(pendingLine_, "IF") != 0 || instr(pendingLine_, "RETURN") != 0 ||
+      instr(pendingLine_, "ELSE") != 0) {
+    writeLine_(pendingLine_);
+    startPending(d);
     return;
   }
   const std::string_view statements = rightText(t, length(t) - d.prefixLength);
   if (length(pendingLine_) + length(statements) < joinLimit) {
     pendingLine_.push_back(':');
     pendingLine_.append(statements);
+    pendingClosed_ = d.takesNothingBehind;
     counters_.linesCombined += 1;
   } else {
     writeLine_(pendingLine_);
-    pendingLine_ = t;
+    startPending(d);
   }
 }
 
 void LineCombiner::finish() {
   writeLine_(pendingLine_);
   pendingLine_.clear();
+  pendingClosed_ = false;
 }
 
 }  // namespace gronch

@@ -1,6 +1,7 @@
 // Writes the output program. With combining on it holds one pending line and
 // appends each following line that nothing jumps to, with a colon, while the
-// pending line holds no IF or RETURN and the result stays below 240 bytes.
+// pending line holds no IF, RETURN or ELSE, nothing in it reads on to the end
+// of the line, and the result stays below 240 bytes.
 #pragma once
 
 #include <functional>
@@ -34,6 +35,7 @@ class LineCombiner {
 
  private:
   void flushPending();
+  void startPending(const LineDisposition& d);
 
   const Options& options_;
   RunCounters& counters_;
@@ -41,6 +43,7 @@ class LineCombiner {
   LineWriter writeLine_;
   bool linesAscend_;
   Text pendingLine_;
+  bool pendingClosed_ = false;  // nothing may be joined behind the pending line
 };
 
 }  // namespace gronch

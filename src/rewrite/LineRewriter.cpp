@@ -6,22 +6,19 @@ namespace gronch {
 
 namespace {
 
-bool isLetterOrDigit(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Characters that may continue a name or a number: "." is part of both
+// (A.B, .5), never an operator.
+bool continuesWord(unsigned char c) { return isLetter(c) || isDigit(c) || c == '.'; }
 
 // Characters next to which a blank is never needed: "^" and the operators
-// and separators * + , - . / and : ; < = > ? @ (the codes strictly between
-// ")" and "0", and strictly between "9" and "A").
+// and separators * + , - / and : ; < = > ? @ (the codes strictly between
+// ")" and "0", and strictly between "9" and "A"), but not ".": A. B and
+// A.B are different names.
 bool needsNoBlankBeside(unsigned char c) {
-  return c == '^' || (c > ')' && c < '0') || (c > '9' && c < 'A');
-}
-
-// A "." followed by a digit begins a number written without its 0 (.5). The
-// blank before it stays: STEP .5 would otherwise run into the name STEP.5.
-bool beginsPointNumber(std::string_view line, int position) {
-  const auto at = static_cast<size_t>(position - 1);
-  return at + 1 < line.size() && line[at] == '.' && line[at + 1] >= '0' && line[at + 1] <= '9';
+  return c == '^' || (c > ')' && c < '0' && c != '.') || (c > '9' && c < 'A');
 }
 
 // Asked at every scanned character: the first letter is tested before the
@@ -31,14 +28,27 @@ bool startsWith(std::string_view line, int position, std::string_view word) {
   return !rest.empty() && rest[0] == word[0] && rest.starts_with(word);
 }
 
-// "REM" starts a remark only as a word of its own: after a letter, a digit
-// or "." it is part of a name (PREMIUM, X1REM, A.REM).
-bool remarkStartsAt(std::string_view line, int p) {
-  if (line[static_cast<size_t>(p - 1)] == '\'') return true;
-  if (!startsWith(line, p, "REM")) return false;
-  if (p == 1) return true;
-  const auto before = static_cast<unsigned char>(line[static_cast<size_t>(p - 2)]);
-  return !(isLetterOrDigit(before) || before == '.');
+// REM and DATA begin a statement only as words of their own. Directly after
+// a letter they are part of a name (PREMIUM, NDATA). After digits and points
+// it is what precedes them that counts: a name goes on (X1REM, A.REM), a
+// number has ended (GOSUB 100REM).
+bool beginsWord(std::string_view line, int p) {
+  auto i = static_cast<size_t>(p - 1);
+  while (i > 0 && (isDigit(static_cast<unsigned char>(line[i - 1])) || line[i - 1] == '.')) --i;
+  return i == 0 || !isLetter(static_cast<unsigned char>(line[i - 1]));
+}
+
+// The word at p runs on into a longer name: REMAINDER, REM5, DATAX.
+bool runsOn(std::string_view line, int p, std::string_view word) {
+  const auto after = static_cast<size_t>(p - 1) + word.size();
+  return after < line.size() && continuesWord(static_cast<unsigned char>(line[after]));
+}
+
+// A rewritten line that holds nothing but its number (20'X with its remark
+// deleted gives 20): BASIC stops loading a program at such a line.
+bool onlyItsNumber(std::string_view prefix, std::string_view output) {
+  const auto bare = [](std::string_view t) { return t.find_first_not_of("0123456789 ") == t.npos; };
+  return bare(prefix) && bare(output);
 }
 
 // The line number and the blanks after it: up to the first blank and every
@@ -84,9 +94,12 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
     t.append(prefix).append(output_).append(tail);
     return t;
   };
+  // Something in the line that BASIC reads on to the end of the line.
+  bool runsToLineEnd = false;
   // The rewritten line, which the combiner may join onto the one before.
   auto combinable = [&] {
-    return LineDisposition{LineDisposition::Kind::Combine, withPrefix(""), lineNumber, prefixLength};
+    return LineDisposition{LineDisposition::Kind::Combine, withPrefix(""), lineNumber, prefixLength,
+                           runsToLineEnd || ctx_.references.endsLine(lineNumber)};
   };
 
   for (int p = prefixLength + 1; p <= lineLength; ++p) {
@@ -96,7 +109,7 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
 
     if (c == '"') inString = !inString;
     if (!inString) {
-      if (startsWith(line, p, "DATA"))
+      if (startsWith(line, p, "DATA") && beginsWord(line, p) && !runsOn(line, p, "DATA"))
         inData = true;
       else if (c == ':')
         inData = false;
@@ -109,9 +122,7 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
           keep = false;
         const auto next =
             static_cast<unsigned char>(p < lineLength ? line[static_cast<size_t>(p)] : 'X');
-        if ((needsNoBlankBeside(next) && !beginsPointNumber(line, p + 1)) || next == '"' ||
-            next == ' ')
-          keep = false;
+        if (needsNoBlankBeside(next) || next == '"' || next == ' ') keep = false;
         if (!keep) ++ctx_.counters.blanksDeleted;
       }
 
@@ -123,7 +134,14 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
         }
       }
 
-      if (remarkStartsAt(line, p)) {
+      bool remark = c == '\'';
+      if (!remark && startsWith(line, p, "REM") && beginsWord(line, p)) {
+        // REMAINDER, REM5, REM.X are names to the interpreter. Older BASICs
+        // read a remark there, so nothing is joined behind such a line.
+        remark = !runsOn(line, p, "REM");
+        if (!remark) runsToLineEnd = true;
+      }
+      if (remark) {
         lastScanPosition_ = p;
         if (!deleteRemarks) {
           Text t = withPrefix(line.substr(static_cast<size_t>(p - 1)));
@@ -131,10 +149,13 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
           return writeAlone(std::move(t));
         }
         ctx_.counters.remarksDeleted += 1;
-        // A line that something jumps to survives as a bare remark.
-        if (ctx_.references.nextReferenced(lineNumber)) return writeAlone(withPrefix("'"));
-        if (output_.empty()) return LineDisposition{};  // Drop: the line held only a remark
-        return combinable();
+        if (!output_.empty() && !onlyItsNumber(prefix, output_)) return combinable();
+        // The line held only a remark. It survives as its number and a bare
+        // remark when something jumps to it, and when the line numbers do
+        // not rise: a line may then replace an earlier one of its number.
+        if (ctx_.references.isReferenced(lineNumber) || !ctx_.linesAscend)
+          return writeAlone(withPrefix("'"));
+        return LineDisposition{};  // Drop
       }
     }
 
@@ -148,10 +169,17 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
   if (!protectionTested && ctx_.protect.protectStep(lineNumber) == Protection::Protected)
     return writeAlone(Text(line));
 
-  // Close a literal left open at the end, so nothing joined behind it ends up
-  // inside the string - unless the quote would make the line too long for
-  // BASIC to load; so long a line gets nothing joined behind it anyway.
-  if (inString && prefixLength + length(output_) + 1 <= maxLineLength) output_.push_back('"');
+  if (inString && inData) {
+    // A quote opened inside DATA is part of the item (DATA 12" PIZZA), and
+    // BASIC reads the item on to the end of the line: no quote is added,
+    // and nothing may be joined behind the line.
+    runsToLineEnd = true;
+  } else if (inString && prefixLength + length(output_) + 1 <= maxLineLength) {
+    // Close a literal left open at the end, so nothing joined behind it ends
+    // up inside the string - unless the quote would make the line too long
+    // for BASIC to load; so long a line gets nothing joined behind it anyway.
+    output_.push_back('"');
+  }
 
   return combinable();
 }

@@ -23,6 +23,10 @@ struct RewriteContext {
   ReferenceSet& references;
   const ProtectSet& protect;
   RewriteObserver observer;  // RewriteObserver{} reports to nobody
+  // The program's line numbers rise from line to line. When they do not,
+  // BASIC sorts the lines as it loads them and a later line may replace an
+  // earlier one of the same number: then no line is dropped.
+  bool linesAscend = true;
 };
 
 class LineRewriter {

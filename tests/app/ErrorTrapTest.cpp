@@ -69,6 +69,7 @@ TEST_F(FailingRun, EndsWithTheMessageStatusOneAndNoOutput) {
   const EndingCase cases[] = {
       {"empty first line", "\r\n10 PRINT\r\n", "***** ERROR ***** BASIC error=  5"},
       {"empty later line", "10 PRINT\r\n\r\n20 END\r\n", "***** ERROR ***** BASIC error=  5"},
+      {"empty lines before the last", "10 PRINT\r\n\r\n\r\n20 END", "***** ERROR ***** BASIC error=  5"},
       {"first character a letter", "REM A PROGRAM\r\n10 END\r\n",
        "**** 'IN.BAS' is not an ASCII file ****"},
       {"a line over 255 bytes", "10 PRINT\r\n20 REM " + std::string(294, 'x') + "\r\n",

@@ -134,6 +134,11 @@ TEST_F(FileFault, OddInputsGiveTheRightResult) {
       {"mixed CR LF, LF and CR", "10 A=1\r\n20 B=2\n30 C=3\r40 D=4", "10 A=1\r\n20 B=2\r\n30 C=3\r\n40 D=4\r\n\r\n"},
       {"Ctrl-Z in the middle", "10 A=1\r\n20 B\x1a=2\r\n30 C=3\r\n", "10 A=1\r\n20 B\r\n\r\n"},
       {"NUL bytes", "10 A$=\"\0\"\r\n\0\0\r\n"s, "10 A$=\"\0\"\r\n\0\0\r\n\r\n"s},
+      // Empty lines at the very end are the end of the program, as in
+      // gronch's own output with combining off.
+      {"its own output", "10 A=1\r\n20 B=2\r\n\r\n", "10 A=1\r\n20 B=2\r\n\r\n"},
+      {"empty lines at the end", "10 A=1\n\n\r\n\r", "10 A=1\r\n\r\n"},
+      {"nothing but empty lines", "\r\n\r\n", "\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -92,8 +92,9 @@ TEST(BasicText, BasicValReadsTheNumberAtTheStart) {
       {"1E3", 1000},        {"1D3", 1000},       {"25E-1", 2.5},  {"1E+2", 100},
       {"2.5D+1X", 25},      {"10 E=5", 10},      {"20ELSE", 20},  {"3E", 3},
       {"3E+", 3},           {"3E-X", 3},         {"E5", 0},       {"1 2", 1},
-      {"65535", 65535},     {"007", 7},          {"1e3", 1},      {"\t5", 0},
-      {"1E-400", 0},
+      {"65535", 65535},     {"007", 7},          {"1e3", 1},      {"1E-400", 0},
+      // TAB and LF are skipped as blanks are, as VAL skips them; CR is not.
+      {"\t5", 5},          {"\n\t 30:", 30},     {"\r5", 0},      {"-\t5", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(basicVal(c.text), c.value) << '"' << c.text << '"';
   EXPECT_GT(basicVal("1E400"), 1e300);

@@ -104,14 +104,6 @@ const std::vector<Text> erlProgram{
 };
 
 const std::vector<Difference> differences{
-    // A line that only an ERL comparison names is no jump target: it is joined
-    // and the error is reported in the line it was joined onto.
-    {"ErlComparisonIsNoReference", erlProgram, {false, false, true, false}, {},
-     "DIVISION FAILED\nDONE\n", "OTHER ERROR\nDONE\n"},
-    // The interpreter takes REMAINDER for a name; gronch takes a REM after a
-    // blank for a remark and deletes the statement.
-    {"NameBeginningWithRem", {"10 N = 17", "20 REMAINDER = N MOD 5 : PRINT \"REMAINDER\"; REMAINDER"},
-     {false, true, false, false}, {}, "REMAINDER 2 \n", ""},
     // With no blank after its number, DATA is part of the line-number prefix
     // and is not seen, and the quote mark in the item is taken for a remark.
     {"DataWithoutBlankAfterNumber", {"10 READ A$ : PRINT A$", "20DATA IT'S"},
@@ -124,6 +116,14 @@ const std::vector<Difference> differences{
 // Cases that once changed a program, or come close to the rules above, and
 // that gronch keeps as they ran.
 const std::vector<Difference> kept{
+    // A line that an ERL comparison names begins a line of its own, so the
+    // error is reported in it.
+    {"ErlComparisonKeepsItsLine", erlProgram, {false, false, true, false}, {},
+     "DIVISION FAILED\nDONE\n", "DIVISION FAILED\nDONE\n"},
+    // The interpreter takes REMAINDER for a name, and so does gronch: a REM
+    // followed by a letter starts no remark.
+    {"NameBeginningWithRem", {"10 N = 17", "20 REMAINDER = N MOD 5 : PRINT \"REMAINDER\"; REMAINDER"},
+     {false, true, false, false}, {}, "REMAINDER 2 \n", "REMAINDER 2 \n"},
     // Protecting the line that ERL names keeps it, also behind many
     // protected numbers of lines that do not exist.
     {"ProtectedErlLineKeepsItsNumber", erlProgram, {true, true, true, true}, manyMissingThen(30),

@@ -1,5 +1,5 @@
-// The two sets that steer pass 2: the references, walked from their small
-// end, and the protected numbers, asked by lookup.
+// The two sets that steer pass 2: the references and the protected numbers,
+// both asked by lookup.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -30,35 +30,36 @@ TEST(ReferenceSet, KeepsFirstOccurrenceOrderUntilOrderedLargestFirst) {
   r.orderDescending();
   EXPECT_EQ(slotsOf(r), (std::vector<LineNumber>{500, 300, 100}));
   EXPECT_EQ(r.count(), 3);
-  // The first test of pass 2 looks at the smallest.
-  EXPECT_FALSE(r.nextReferenced(99));
-  EXPECT_TRUE(r.nextReferenced(100));
-  EXPECT_EQ(r.count(), 2);
 }
 
 TEST(ReferenceSet, OrdersNegativeAndFractionalValuesToo) {
-  ReferenceSet r = referencesOf({2.5, -5, 1000, 2});
+  ReferenceSet r = referencesOf({2.5, -5, 1000, 2, 0});
   r.orderDescending();
-  EXPECT_EQ(slotsOf(r), (std::vector<LineNumber>{1000, 2.5, 2, -5}));
+  EXPECT_EQ(slotsOf(r), (std::vector<LineNumber>{1000, 2.5, 2, 0, -5}));
 }
 
-TEST(ReferenceSet, NextReferencedDropsNumbersOfLinesThatArePassed) {
-  ReferenceSet r = referencesOf({100, 250});
+// Pass 2 asks by membership: in any order, as often as it likes, so lines
+// out of order and repeated numbers are answered as well.
+TEST(ReferenceSet, AnswersByMembershipInAnyOrder) {
+  ReferenceSet r = referencesOf({100, 250, 0, 2.5, 65535, 70000});
   r.orderDescending();
-  EXPECT_TRUE(r.nextReferenced(100));
-  EXPECT_FALSE(r.nextReferenced(200));
-  EXPECT_EQ(r.count(), 1);
-  EXPECT_FALSE(r.nextReferenced(300));  // 250 is dropped on the way
-  EXPECT_EQ(r.count(), 0);
-  EXPECT_FALSE(r.contains(250));
-  EXPECT_FALSE(r.nextReferenced(400));
+  for (LineNumber line : {250.0, 100.0, 100.0, 0.0, 2.5, 65535.0, 70000.0, 250.0})
+    EXPECT_TRUE(r.isReferenced(line)) << line;
+  for (LineNumber line : {200.0, 1.0, 2.0, -1.0, 65534.0, 300.0}) EXPECT_FALSE(r.isReferenced(line)) << line;
+  EXPECT_EQ(r.count(), 6);
 }
 
-TEST(ReferenceSet, AReferenceIsConsumedByItsFirstTest) {
-  ReferenceSet r = referencesOf({10});
-  r.orderDescending();
-  EXPECT_TRUE(r.nextReferenced(10));
-  EXPECT_FALSE(r.nextReferenced(10));
+TEST(ReferenceSet, KeepsTheLinesThatNothingMayBeJoinedBehindApart) {
+  ReferenceSet r = referencesOf({30, 1010});
+  r.addLineEnd(30);
+  r.addLineEnd(0.5);
+  EXPECT_TRUE(r.endsLine(30));
+  EXPECT_TRUE(r.endsLine(0.5));
+  EXPECT_FALSE(r.endsLine(1010));
+  EXPECT_FALSE(r.contains(0.5));  // an end is no reference by itself
+  r.clear();
+  EXPECT_FALSE(r.endsLine(30));
+  EXPECT_FALSE(r.isReferenced(30));
 }
 
 TEST(ReferenceSet, GrowsPastTwoThousandValues) {
@@ -68,7 +69,7 @@ TEST(ReferenceSet, GrowsPastTwoThousandValues) {
   r.orderDescending();
   EXPECT_EQ(r.slot(1), 5000);
   EXPECT_EQ(r.slot(5000), 1);
-  for (int line = 1; line <= 5000; ++line) ASSERT_TRUE(r.nextReferenced(line)) << line;
+  for (int line = 1; line <= 5000; ++line) ASSERT_TRUE(r.isReferenced(line)) << line;
   r.clear();
   EXPECT_EQ(r.count(), 0);
   EXPECT_FALSE(r.contains(1));

@@ -96,9 +96,33 @@ INSTANTIATE_TEST_SUITE_P(
         // A keyword inside a longer word counts.
         ScanCase{"97 AGOTO=1:PRINT AGOTO12", {12}},
         ScanCase{"98 PRINT\"ELSE 12\"", {12}},
-        // Zero is never recorded; a negative value is, but starts no list.
-        ScanCase{"100 GOTO 0,20", {}},
+        // A written 0 is line 0, and its list goes on; a negative value is
+        // recorded but starts no list. No number at all records nothing.
+        ScanCase{"100 GOTO 0,20", {0, 20}},
+        ScanCase{"101 ON I GOTO 0,20", {0, 20}},
+        ScanCase{"102 IF I<2 THEN 0", {0}},
+        ScanCase{"103 RESUME 0:RETURN:RUN", {0}},
         ScanCase{"110 GOTO -5,20", {-5}},
+        // TAB is skipped before a number as a blank is.
+        ScanCase{"111 GOTO\t30", {30}},
+        ScanCase{"112 ON X GOSUB\t40,\t50", {40, 50}},
+        // A number compared with ERL, on either side, with or without blanks.
+        ScanCase{"140 IF ERL = 30 THEN PRINT", {30}},
+        ScanCase{"141 IF ERL<>40 OR 50=ERL THEN 900", {900, 40, 50}},
+        ScanCase{"142 IF ERL >= 60 AND ERL<=70 THEN STOP", {60, 70}},
+        ScanCase{"143 IF 80 < ERL OR 90>ERL THEN STOP", {80, 90}},
+        ScanCase{"144 IF ERL=0 THEN STOP", {0}},
+        ScanCase{"145 PRINT ERL;ERR:X=ERL+1", {}},
+        ScanCase{"146 IF ERL = X THEN STOP", {}},
+        // Both ends of a DELETE range, and CHAIN's line.
+        ScanCase{"150 CHAIN MERGE \"OVL\",1000,ALL,DELETE 1000-1010", {1000, 1010}},
+        ScanCase{"151 DELETE -1010", {1010}},
+        ScanCase{"152 DELETE 1200 - 1300", {1200, 1300}},
+        ScanCase{"153 DELETE 1400-", {1400}},
+        ScanCase{"154 CHAIN \"A,B\",500", {500}},
+        ScanCase{"155 CHAIN MID$(F$,1,3),600:X=1,2", {600}},
+        ScanCase{"156 CHAIN F$:PRINT 1,2", {}},
+        ScanCase{"157 CHAIN F$,,ALL", {}},
         ScanCase{"120 GOTO 1.5", {1.5}},
         ScanCase{"130 PRINT 1,2,3", {}},
         ScanCase{":", {}}));
@@ -117,6 +141,19 @@ TEST(ReferenceScanner, CountsEachDistinctNumberOnceAcrossLines) {
   EXPECT_EQ(s.reports.log,
             (std::vector<std::string>{"lines 1", "references 1", "lines 2", "references 1",
                                       "lines 3", "references 1", "references 2", "lines 4"}));
+}
+
+// A line an ERL comparison names, and the last line of a DELETE range, are
+// told from the lines after them by their numbers: nothing may be joined
+// behind them.
+TEST(ReferenceScanner, MarksTheLinesThatNothingMayBeJoinedBehind) {
+  Scan s;
+  s.scanner.scanLine("10 IF ERL = 30 OR 40 <> ERL THEN GOTO 50");
+  s.scanner.scanLine("20 CHAIN MERGE \"OVL\",1000,ALL,DELETE 1000-1010");
+  s.scanner.scanLine("30 DELETE 1200:DELETE -1300:DELETE 1400-");
+  for (LineNumber v : {30, 40, 1010, 1200, 1300}) EXPECT_TRUE(s.references.endsLine(v)) << v;
+  for (LineNumber v : {50, 1000, 1400}) EXPECT_FALSE(s.references.endsLine(v)) << v;
+  EXPECT_EQ(s.recorded(), (std::vector<LineNumber>{50, 30, 40, 1000, 1010, 1200, 1300, 1400}));
 }
 
 TEST(ReferenceScanner, ReportsTheCountOnANumberStepThatRecordsNothing) {
@@ -204,7 +241,7 @@ TEST(ReferenceScanner, ThirtyThousandTargetsInTheLargestProgramAreFast) {
   s.references.orderDescending();
   const auto ordered = std::chrono::steady_clock::now();
   int found = 0;
-  for (int line = 1; line <= lines; ++line) found += s.references.nextReferenced(line) ? 1 : 0;
+  for (int line = 1; line <= lines; ++line) found += s.references.isReferenced(line) ? 1 : 0;
   const auto walked = std::chrono::steady_clock::now();
 
   EXPECT_EQ(s.counters.references, targets);

@@ -16,6 +16,10 @@ using Lines = std::vector<std::string>;
 LineDisposition combine(std::string text, LineNumber number, int prefixLength) {
   return {LineDisposition::Kind::Combine, std::move(text), number, prefixLength};
 }
+// A line that BASIC reads on to its end: nothing may be joined behind it.
+LineDisposition closing(std::string text, LineNumber number, int prefixLength) {
+  return {LineDisposition::Kind::Combine, std::move(text), number, prefixLength, true};
+}
 LineDisposition alone(std::string text) { return {LineDisposition::Kind::WriteAlone, std::move(text), 0, 0}; }
 LineDisposition drop() { return {}; }
 
@@ -60,10 +64,15 @@ TEST(LineCombiner, AJumpTargetBeginsALineOfItsOwn) {
   EXPECT_EQ(c.counters.linesCombined, 1);
 }
 
-TEST(LineCombiner, ReferencesToMissingLinesAreDroppedOnTheWay) {
+TEST(LineCombiner, ReferencesToMissingLinesChangeNothing) {
   Combining c(true, {15, 25, 30});
   EXPECT_EQ(c.run(tenTwentyThirty), (Lines{"10 A=1:B=2", "30 C=3"}));
-  EXPECT_EQ(c.references.count(), 0);
+}
+
+TEST(LineCombiner, LineZeroIsAJumpTargetLikeAnyOther) {
+  Combining c(true, {0});
+  EXPECT_EQ(c.run({combine("5 A=1", 5, 2), combine("0 B=2", 0, 2), combine("7 C=3", 7, 2)}),
+            (Lines{"5 A=1", "0 B=2:C=3"}));
 }
 
 struct BlockCase {
@@ -87,7 +96,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BlockCase{"10 IF X THEN 50", false}, BlockCase{"10 RETURN", false},
                       BlockCase{"10 DIFF=1", false}, BlockCase{"10 PRINT \"IF\"", false},
                       BlockCase{"10 X=1:RETURN", false}, BlockCase{"10 PRINT \"RET\"", true},
-                      BlockCase{"10 I=F", true}, BlockCase{"10 if x then 50", true}));
+                      BlockCase{"10 I=F", true}, BlockCase{"10 if x then 50", true},
+                      // An ELSE without its IF skips the rest of its line.
+                      BlockCase{"10 ELSE PRINT \"B\"", false},
+                      BlockCase{"10 PRINT \"ELSEWHERE\"", false}, BlockCase{"10 PRINT \"ELS\"", true}));
+
+// A line that BASIC reads on to its end (an open quote in DATA, a name that
+// begins with REM, the line an ERL comparison names) may be joined onto the
+// pending line, but nothing is joined behind it.
+TEST(LineCombiner, NothingIsJoinedBehindALineThatReadsOnToItsEnd) {
+  Combining c(true);
+  EXPECT_EQ(c.run({combine("10 A=1", 10, 3), closing("20 DATA 12\" PIZZA", 20, 3),
+                   combine("30 C=3", 30, 3), combine("40 D=4", 40, 3), closing("50 REMAIN=1", 50, 3),
+                   combine("60 F=6", 60, 3)}),
+            (Lines{"10 A=1:DATA 12\" PIZZA", "30 C=3:D=4:REMAIN=1", "60 F=6"}));
+  EXPECT_EQ(c.counters.linesCombined, 3);
+
+  Combining first(true);
+  EXPECT_EQ(first.run({closing("10 X=1", 10, 3), combine("20 Y=2", 20, 3)}),
+            (Lines{"10 X=1", "20 Y=2"}));
+}
 
 TEST(LineCombiner, JoinedLinesStayBelowTwoHundredForty) {
   const std::string pending = "10 " + std::string(197, 'P');  // 200 characters
@@ -163,17 +191,21 @@ INSTANTIATE_TEST_SUITE_P(
         PrefixCase{"NothingAfterPrefix", combine("70 ", 70, 3), {"10 A=1::Z=9"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
-// The pending line's reference test comes only after the empty-pending
-// test: a referenced line that starts a pending line leaves its reference
-// to be dropped later.
-TEST(LineCombiner, TheFirstLineOfAPendingLineDoesNotConsumeItsReference) {
+// Also with nothing pending: 10REM X would take the next line into its remark.
+TEST(LineCombiner, ALineWithAnUncleanPrefixStandsAloneWhenNothingIsPending) {
+  Combining c(true);
+  EXPECT_EQ(c.run({combine("10REM X", 10, 6), combine("20 PRINT 1", 20, 3), combine("30B=2", 30, 0),
+                   combine("40 C=3", 40, 3)}),
+            (Lines{"10REM X", "20 PRINT 1", "30B=2", "40 C=3"}));
+  EXPECT_EQ(c.counters.linesCombined, 0);
+}
+
+// References are asked by membership: a line that starts a pending line and
+// later lines of the same number are answered alike.
+TEST(LineCombiner, AReferenceIsAnsweredForEveryLineOfItsNumber) {
   Combining c(true, {10, 20});
-  c.combiner.accept(combine("10 A=1", 10, 3));
-  EXPECT_EQ(c.references.count(), 2);
-  c.combiner.accept(combine("20 B=2", 20, 3));
-  EXPECT_EQ(c.references.count(), 0);
-  c.combiner.finish();
-  EXPECT_EQ(c.written, (Lines{"10 A=1", "20 B=2"}));
+  EXPECT_EQ(c.run({combine("10 A=1", 10, 3), combine("20 B=2", 20, 3), combine("25 C=3", 25, 3)}),
+            (Lines{"10 A=1", "20 B=2:C=3"}));
 }
 
 // BASIC sorts the lines of a program as it loads it. When the file's line

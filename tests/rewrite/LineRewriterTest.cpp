@@ -73,6 +73,7 @@ struct RewriteCase {
   std::string text;
   long blanks;
   Number remarksDeleted;
+  bool nothingBehind = false;  // Combine: nothing may be joined behind the line
 };
 
 std::ostream& operator<<(std::ostream& os, const RewriteCase& c) {
@@ -89,6 +90,7 @@ TEST_P(Rewriting, GivesTheDispositionAndCounts) {
   EXPECT_EQ(d.text, c.text);
   EXPECT_EQ(r.counters.blanksDeleted, c.blanks);
   EXPECT_EQ(r.counters.remarksDeleted, c.remarksDeleted);
+  EXPECT_EQ(d.takesNothingBehind, c.nothingBehind);
 }
 
 constexpr bool on = true;
@@ -120,11 +122,16 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{on, off, "100   X = 1", Kind::Combine, "100   X=1", 2, 0},
         RewriteCase{on, off, "110 ", Kind::Combine, "110 ", 0, 0},
         RewriteCase{on, off, "10PRINT A = 1", Kind::Combine, "10PRINT A=1", 2, 0},
-        // A number written without its 0 keeps the blank before it, unless
-        // an operator stands there; a "." in a name does not.
+        // "." belongs to names and numbers: a blank beside it goes only
+        // where the character on its other side lets it go. A. B and A.B
+        // are different names, STEP .5 is not the name STEP.5.
         RewriteCase{on, off, "120 FOR T = 0 TO 1 STEP .5", Kind::Combine,
                     "120 FOR T=0 TO 1 STEP .5", 2, 0},
-        RewriteCase{on, off, "130 X = .5 + A .B", Kind::Combine, "130 X=.5+A.B", 5, 0}));
+        RewriteCase{on, off, "130 X = .5 + A .B", Kind::Combine, "130 X=.5+A .B", 4, 0},
+        RewriteCase{on, off, "140 PRINT A. B", Kind::Combine, "140 PRINT A. B", 0, 0},
+        RewriteCase{on, off, "150 IF A. THEN 10", Kind::Combine, "150 IF A. THEN 10", 0, 0},
+        RewriteCase{on, off, "160 X = .5 : Y = A . B", Kind::Combine, "160 X=.5:Y=A . B", 6, 0},
+        RewriteCase{on, off, "170 PRINT 1. , 2", Kind::Combine, "170 PRINT 1.,2", 2, 0}));
 
 INSTANTIATE_TEST_SUITE_P(
     Remarks, Rewriting,
@@ -143,7 +150,16 @@ INSTANTIATE_TEST_SUITE_P(
         // REM is a word of its own after a blank, a colon, a quote or ")".
         RewriteCase{off, on, "90 PRINT \"A\"REM B", Kind::Combine, "90 PRINT \"A\"", 0, 1},
         RewriteCase{off, on, "95 X=F(1)REM B", Kind::Combine, "95 X=F(1)", 0, 1},
-        RewriteCase{on, on, "97 PRINT A:REMARK", Kind::Combine, "97 PRINT A:", 0, 1}));
+        RewriteCase{off, on, "98 X=1:REM", Kind::Combine, "98 X=1:", 0, 1},
+        RewriteCase{off, on, "99 REM$ X", Kind::Drop, "", 0, 1},
+        // A remark after the digits of a number: the number has ended.
+        RewriteCase{off, on, "100 GOSUB 100REM CALL", Kind::Combine, "100 GOSUB 100", 0, 1},
+        RewriteCase{off, on, "101 PRINT .5REM X", Kind::Combine, "101 PRINT .5", 0, 1},
+        // A line left with nothing but its number is a remark-only line:
+        // BASIC stops loading a program at a bare number.
+        RewriteCase{off, on, "20'X", Kind::Drop, "", 0, 1},
+        RewriteCase{on, on, " 30REM X", Kind::Drop, "", 0, 1},
+        RewriteCase{off, on, "40:'X", Kind::Combine, "40:", 0, 1}));
 
 // A name that holds REM is a name: PREMIUM, A.REM, X1REM.
 INSTANTIATE_TEST_SUITE_P(
@@ -155,29 +171,84 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{off, off, "30 PRINT XREM", Kind::Combine, "30 PRINT XREM", 0, 0},
         RewriteCase{off, on, "40 PRINT xREM", Kind::Combine, "40 PRINT xREM", 0, 0},
         RewriteCase{off, on, "50 LET PREMIUM=1:REM PREMIUM", Kind::Combine, "50 LET PREMIUM=1:", 0,
-                    1}));
+                    1},
+        // A name may begin with REM too; older BASICs read a remark there, so
+        // nothing may be joined behind such a line.
+        RewriteCase{on, on, "60 Y = X * REMAIN + 1", Kind::Combine, "60 Y=X*REMAIN+1", 6, 0, true},
+        RewriteCase{on, on, "70 REMAINDER = 5", Kind::Combine, "70 REMAINDER=5", 2, 0, true},
+        RewriteCase{off, on, "80 REMARKABLE PROGRAM", Kind::Combine, "80 REMARKABLE PROGRAM", 0, 0,
+                    true},
+        RewriteCase{off, on, "85 REM5:REM.X", Kind::Combine, "85 REM5:REM.X", 0, 0, true},
+        RewriteCase{on, on, "97 PRINT A:REMARK", Kind::Combine, "97 PRINT A:REMARK", 0, 0, true}));
+
+// DATA is a word as REM is: inside a name (NDATA) or running on into one
+// (DATAX) it starts no DATA statement, and a remark after it is seen.
+INSTANTIATE_TEST_SUITE_P(
+    DataAsAWord, Rewriting,
+    ::testing::Values(
+        RewriteCase{on, on, "10 NDATA = 3 ' COUNT", Kind::Combine, "10 NDATA=3 ", 2, 1},
+        RewriteCase{off, on, "20 X1DATA=1 ' C", Kind::Combine, "20 X1DATA=1 ", 0, 1},
+        RewriteCase{on, on, "30 A.DATA = 1 : DATAX = 2 ' C", Kind::Combine, "30 A.DATA=1:DATAX=2 ",
+                    6, 1},
+        RewriteCase{on, on, "40 DATA5 = 1", Kind::Combine, "40 DATA5=1", 2, 0},
+        RewriteCase{on, on, "50 X = 5 : DATA 1 , 2 ' C", Kind::Combine, "50 X=5:DATA 1 , 2 ' C", 4,
+                    0},
+        RewriteCase{on, on, "60 X=5:DATA\"A , B\"", Kind::Combine, "60 X=5:DATA\"A , B\"", 0, 0}));
 
 INSTANTIATE_TEST_SUITE_P(
     StringLiterals, Rewriting,
     ::testing::Values(
         RewriteCase{off, off, "80 PRINT \"OPEN", Kind::Combine, "80 PRINT \"OPEN\"", 0, 0},
         RewriteCase{on, on, "82 PRINT \"OPEN  ", Kind::Combine, "82 PRINT\"OPEN  \"", 1, 0},
-        RewriteCase{on, on, "84 PRINT \"A\" ; \"B", Kind::Combine, "84 PRINT\"A\";\"B\"", 3, 0}));
+        RewriteCase{on, on, "84 PRINT \"A\" ; \"B", Kind::Combine, "84 PRINT\"A\";\"B\"", 3, 0},
+        // A quote opened inside DATA belongs to the item, which BASIC reads
+        // on to the end of the line: no quote is added, nothing may follow.
+        RewriteCase{on, on, "86 DATA 12\" PIZZA", Kind::Combine, "86 DATA 12\" PIZZA", 0, 0, true},
+        RewriteCase{off, off, "87 DATA \"OPEN", Kind::Combine, "87 DATA \"OPEN", 0, 0, true},
+        RewriteCase{on, on, "88 DATA 1 : PRINT \"OPEN", Kind::Combine, "88 DATA 1 :PRINT\"OPEN\"", 2,
+                    0}));
 
 TEST(LineRewriter, AReferencedRemarkLineSurvivesAsABareRemark) {
   Rewrite r(on, on);
-  r.referToLines({50});
+  r.referToLines({0, 20, 50});
   const LineDisposition d = r.rewriter.rewrite("50 REM only");
   EXPECT_EQ(d.kind, Kind::WriteAlone);
   EXPECT_EQ(d.text, "50 '");
   EXPECT_EQ(r.counters.remarksDeleted, 1);
-  EXPECT_EQ(r.references.count(), 0);  // the reference is consumed
+  // Line 0 is a line like any other; asked out of order, by membership.
+  EXPECT_EQ(r.rewriter.rewrite("0 REM TOP").text, "0 '");
+  // A line that would be left with nothing but its number.
+  EXPECT_EQ(r.rewriter.rewrite("20'X").text, "20'");
+  EXPECT_EQ(r.references.count(), 3);
 
-  // The same for a statement followed by a remark.
+  // A line with statements before its remark is combinable as it is.
   Rewrite s(on, on);
   s.referToLines({40, 60});
-  EXPECT_EQ(s.rewriter.rewrite("60 X = 1 : ' go").text, "60 X=1:'");
-  EXPECT_EQ(s.references.count(), 0);  // 40 is dropped on the way
+  const LineDisposition t = s.rewriter.rewrite("60 X = 1 : ' go");
+  EXPECT_EQ(t.kind, Kind::Combine);
+  EXPECT_EQ(t.text, "60 X=1:");
+}
+
+// When the line numbers do not rise, a remark-only line may be one that
+// replaces an earlier line of its number as BASIC loads the program.
+TEST(LineRewriter, NoLineIsDroppedWhenTheLineNumbersDoNotRise) {
+  Rewrite r(on, on);
+  LineRewriter unsorted(RewriteContext{r.options, r.counters, r.references, r.protect,
+                                       r.reports.observer(), /*linesAscend=*/false});
+  EXPECT_EQ(unsorted.rewrite("10 REM").text, "10 '");
+  EXPECT_EQ(unsorted.rewrite("5 ' B").text, "5 '");
+  EXPECT_EQ(unsorted.rewrite("20'X").text, "20'");
+  EXPECT_EQ(unsorted.rewrite("30 X=1:REM").kind, Kind::Combine);
+}
+
+// An ERL comparison or the end of a DELETE range tells this line from the
+// next one by its number: nothing may be joined behind it.
+TEST(LineRewriter, ALineThatEndsARangeTakesNothingBehindIt) {
+  Rewrite r(on, on);
+  r.referToLines({30});
+  r.references.addLineEnd(30);
+  EXPECT_TRUE(r.rewriter.rewrite("30 Y = 1 / 0").takesNothingBehind);
+  EXPECT_FALSE(r.rewriter.rewrite("40 Y = 1").takesNothingBehind);
 }
 
 TEST(LineRewriter, ReportsTheCombineFieldsAndWhereTheScanEnded) {
