@@ -116,6 +116,7 @@ TEST_F(CommandLine, ProtectedRangesHoldEveryLineBetweenTheirEnds) {
       {{"-p", "291-299,351-359"}, "-----"},
       {{"-p", "290", "-p", "350-360"}, "P--PP"},
       {{"--protect=300,310"}, "-PP--"},
+      {{"-qp310-360"}, "--PPP"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"-s", "-q"};
