@@ -1,5 +1,6 @@
 #include "app/BatchRun.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,20 +25,6 @@ namespace {
 // How standard input is named in messages.
 constexpr const char* standardInputName = "(standard input)";
 
-
-// Reads all of standard input once, so that both passes read the same bytes.
-// More than the largest program is an error, never unbounded memory.
-std::string readStandardInput() {
-  std::string bytes;
-  char chunk[64 * 1024];
-  for (;;) {
-    const ssize_t n = retryOnInterrupt([&] { return read(STDIN_FILENO, chunk, sizeof chunk); });
-    if (n < 0) throw BasicError(inputErrorCode(errno));
-    if (n == 0) return bytes;
-    if (bytes.size() + static_cast<size_t>(n) > maxKeptInputBytes) throw BasicError(errors::outOfMemory);
-    bytes.append(chunk, static_cast<size_t>(n));
-  }
-}
 
 // Standard output as the output program: lines written as they come, in
 // large blocks, with the same error numbers as a file.
@@ -64,12 +51,21 @@ struct Job {
   std::string output;  // a path, or "-"
 };
 
-// The size of the input file as it is on disk, 0 when it cannot be known.
+// The size of the input file as it is on disk; -1 for anything but a
+// regular file, whose size is what pass 1 read.
 long long sizeOnDisk(const std::string& path) {
   struct stat st;
   return stat(resolvePathCase(path).c_str(), &st) == 0 && S_ISREG(st.st_mode)
              ? static_cast<long long>(st.st_size)
-             : 0;
+             : -1;
+}
+
+// Standard input for the passes: a descriptor of its own, so that closing
+// the input after a pass leaves descriptor 0 open.
+FileDescriptor standardInput() {
+  FileDescriptor fd(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+  if (!fd) throw BasicError(inputErrorCode(errno));
+  return fd;
 }
 
 class BatchRun {
@@ -82,36 +78,29 @@ class BatchRun {
     const std::string outputName = job.output == standardStream ? "(standard output)" : job.output;
     const std::string* concerned = &inputName;  // the file a failure is reported for
     try {
-      std::string held;  // standard input, read once for both passes
-      long long sizeBefore;
-      if (job.input == standardStream) {
-        held = readStandardInput();
-        sizeBefore = static_cast<long long>(held.size());
-      } else {
-        sizeBefore = sizeOnDisk(job.input);
-      }
-      auto openInput = [&] {
-        if (job.input == standardStream)
-          files_.openInputBytes(held);
-        else
-          files_.openInput(job.input);
-      };
-
+      const bool fromStandardInput = job.input == standardStream;
       RunState run;
       run.inputName = inputName;
       run.outputName = outputName;
       run.options = c_.options;
       for (const LineRange& r : c_.protectedLines) run.protect.protectRange(r.first, r.last);
 
-      openInput();
+      // Pass 1 keeps the bytes of an input that cannot be read twice, such
+      // as standard input; pass 2 reads them again.
+      if (fromStandardInput)
+        files_.openInput(standardInput());
+      else
+        files_.openInput(job.input);
       {
         Passes passes(run);  // nobody watches the progress
         while (!files_.atEnd()) passes.scanLine(files_.readLine());
         files_.closeAll();
         passes.orderSets();
       }
+      long long sizeBefore = fromStandardInput ? -1 : sizeOnDisk(job.input);
+      if (sizeBefore < 0) sizeBefore = static_cast<long long>(files_.inputBytesRead());
 
-      openInput();
+      files_.reopenInput();
       const bool toStandardOutput = job.output == standardStream;
       StandardOutput standardOutput;
       long long sizeAfter = 0;

@@ -50,10 +50,12 @@ void ProgramInput::startReading(FileDescriptor fd, bool keep) {
   fd_ = std::move(fd);
   keep_ = keep;
   fromKept_ = false;
+  bytesRead_ = 0;
 }
 
 void ProgramInput::reopen() {
   close();
+  bytesRead_ = 0;
   if (keep_) {
     // Pass 1 kept every byte it read; pass 2 reads them from memory.
     fromKept_ = true;
@@ -67,13 +69,17 @@ void ProgramInput::reopen() {
 }
 
 std::string_view ProgramInput::nextChunk() {
+  std::string_view chunk;
   if (fromKept_) {
     if (keptHandedOut_) return {};
     keptHandedOut_ = true;
-    return kept_;
+    chunk = kept_;
+  } else {
+    if (!fd_) return {};
+    chunk = readChunk();
   }
-  if (!fd_) return {};
-  return readChunk();
+  bytesRead_ += chunk.size();
+  return chunk;
 }
 
 std::string_view ProgramInput::readChunk() {

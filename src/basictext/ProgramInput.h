@@ -37,6 +37,8 @@ class ProgramInput {
 
   // The next chunk of the input; empty at the end. Valid until the next call.
   std::string_view nextChunk();
+  // The bytes handed out since the pass began.
+  std::size_t bytesRead() const { return bytesRead_; }
   // Ends the pass; what pass 1 kept stays for pass 2.
   void close() noexcept;
   // Ends the pass and forgets everything, the kept bytes too.
@@ -57,6 +59,7 @@ class ProgramInput {
   bool mayBlock_ = false;    // not a regular file: a read may wait for its writer
   bool fromKept_ = false;    // pass 2 reads kept_
   bool keptHandedOut_ = false;
+  std::size_t bytesRead_ = 0;
   std::string kept_;
   std::unique_ptr<char[]> buffer_;
 };

@@ -1,5 +1,7 @@
 #include "basictext/TextFile.h"
 
+#include <utility>
+
 namespace gronch {
 
 template <typename Step>
@@ -32,9 +34,12 @@ void TextFile::reopenInput() {
   });
 }
 
-void TextFile::openInputBytes(std::string_view bytes) {
-  input_.forget();
-  reader_ = LineReader::fromMemory(bytes);
+void TextFile::openInput(FileDescriptor fd) {
+  guarded([&] {
+    reader_ = LineReader();
+    input_.open(std::move(fd));
+    startReading();
+  });
 }
 
 bool TextFile::atEnd() {

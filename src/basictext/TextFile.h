@@ -28,9 +28,11 @@ class TextFile {
 
   void openInput(const std::string& name);  // pass 1; 53 when missing
   void reopenInput();                       // pass 2: the same bytes again
-  // Reads lines from bytes held in memory, framed as a file's; the bytes
-  // must outlive the reading.
-  void openInputBytes(std::string_view bytes);
+  // Pass 1 of an input that is already open, such as standard input; its
+  // bytes are kept for pass 2.
+  void openInput(FileDescriptor fd);
+  // The bytes of the input read so far in this pass.
+  std::size_t inputBytesRead() const { return input_.bytesRead(); }
   bool atEnd();
   // The next line, without its terminator; valid until the next atEnd() or
   // readLine(). 23 for a line over 255 bytes.

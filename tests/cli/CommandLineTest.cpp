@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RunGronch.h"
@@ -75,6 +77,22 @@ TEST_F(CommandLine, StandardInputIsBoundedByTheLargestProgram) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "gronch: (standard input): Out of memory (BASIC error 7)\n");
+}
+
+// A FIFO named as INPUT gives its bytes once; pass 2 reads what pass 1 kept,
+// and the size before is what was read.
+TEST_F(CommandLine, AFifoIsReadOnceForBothPasses) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::thread writer([&] {
+    // Opening blocks until gronch opens the FIFO for reading.
+    std::ofstream out(dir / "fifo", std::ios::binary);
+    out << program;
+  });
+  const RunResult r = gronch({"fifo", "out.bas"});
+  writer.join();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(dir / "out.bas"), crunched);
+  EXPECT_EQ(r.err, "gronch: fifo" + summary);
 }
 
 TEST_F(CommandLine, InPlaceCrunchesEveryFileAndReportsTheMissingOne) {
