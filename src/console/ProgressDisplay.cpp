@@ -1,5 +1,6 @@
 #include "console/ProgressDisplay.h"
 
+#include <algorithm>
 #include <string>
 
 #include "console/Palette.h"
@@ -21,10 +22,10 @@ constexpr int lineBlanks = maxLineLength;
 // The line under scan starts at cell 160, row 3 column 1.
 constexpr int lineFirstCell = 2 * screenColumns;
 
-
 }  // namespace
 
 void ProgressDisplay::showPass1Frame(std::string_view inputName) {
+  screen_.settle();
   screen_.moveTo(4, 1);
   screen_.setColour(white, black);
   screen_.write("Number of lines input: ");
@@ -38,22 +39,56 @@ void ProgressDisplay::showPass1Frame(std::string_view inputName) {
 }
 
 void ProgressDisplay::showLinesRead(long count) {
-  screen_.moveTo(4, 23);
-  screen_.setColour(brightWhite, black);
-  screen_.writeNumber(static_cast<Number>(count));
-  screen_.setColour(white, black);
+  CountsReported& c = counts_;
+  // The recording keeps only the last count, which must cover the ones before.
+  if (linePending() || (c.linesReadPending && !(count >= c.linesRead && c.linesRead >= 0)))
+    screen_.settle();
+  c.linesRead = count;
+  c.linesReadPending = true;
+  c.referencesLast = false;
+  defer();
 }
 
 void ProgressDisplay::showReferenceCount(Number count) {
-  screen_.moveTo(6, 28);
-  screen_.setColour(brightWhite, black);
-  screen_.writeNumber(count);
-  screen_.newLine();
-  screen_.setColour(white, black);
+  CountsReported& c = counts_;
+  if (linePending() || (c.referencesPending && !(count >= c.references && c.references >= 0)))
+    screen_.settle();
+  c.references = count;
+  c.referencesPending = true;
+  c.referencesLast = true;
+  defer();
+}
+
+void ProgressDisplay::drawCounts() {
+  CountsReported& c = counts_;
+  const auto linesRead = [&] {
+    screen_.moveTo(4, 23);
+    screen_.setColour(brightWhite, black);
+    screen_.writeNumber(static_cast<Number>(c.linesRead));
+    screen_.setColour(white, black);
+  };
+  const auto references = [&] {
+    screen_.moveTo(6, 28);
+    screen_.setColour(brightWhite, black);
+    screen_.writeNumber(c.references);
+    screen_.newLine();
+    screen_.setColour(white, black);
+  };
+  // The two never overlap; the one reported last is drawn last, for the cursor.
+  if (c.referencesLast) {
+    if (c.linesReadPending) linesRead();
+    if (c.referencesPending) references();
+  } else {
+    if (c.referencesPending) references();
+    if (c.linesReadPending) linesRead();
+  }
+  c.linesReadPending = false;
+  c.referencesPending = false;
 }
 
 // Written at the cursor, wherever the pass left it.
 void ProgressDisplay::showNotAscii(std::string_view inputName) {
+  screen_.settle();
   screen_.setColour(lightRed, black);
   screen_.newLine();
   std::string message = "**** '";
@@ -66,6 +101,7 @@ void ProgressDisplay::showNotAscii(std::string_view inputName) {
 }
 
 void ProgressDisplay::showSorting() {
+  screen_.settle();
   screen_.moveTo(10, 1);
   screen_.setColour(blinkingBrightWhite, black);
   screen_.write("Sorting Referenced Line Numbers");
@@ -74,13 +110,78 @@ void ProgressDisplay::showSorting() {
 
 void ProgressDisplay::showLineHeader(std::string_view line, LineNumber lineNumber,
                                      int prefixLength, std::string_view inputName,
-                                     std::string_view outputName,
-                                     const PassTotals& totals) {
+                                     std::string_view outputName, const PassTotals& totals) {
+  LineReported& l = current_;
+  // What the next header covers of the last one needs no drawing: the same
+  // names, totals that only grow, a line within the blanked cells. Anything
+  // else is drawn before it is recorded over.
+  const bool covered = l.inputName == inputName && l.outputName == outputName &&
+                       totals.linesCombined >= l.totals.linesCombined &&
+                       totals.blanksDeleted >= l.totals.blanksDeleted &&
+                       totals.remarksDeleted >= l.totals.remarksDeleted &&
+                       l.totals.linesCombined >= 0 && l.totals.blanksDeleted >= 0 &&
+                       l.totals.remarksDeleted >= 0;
+  if (countsPending() || (linePending() && !covered)) screen_.settle();
+  retireLine();
+
+  l.any = true;
+  l.line.assign(line);
+  l.source = line.data();
+  l.lineNumber = lineNumber;
+  l.prefixLength = prefixLength;
+  if (l.inputName != inputName) l.inputName.assign(inputName);
+  if (l.outputName != outputName) l.outputName.assign(outputName);
+  l.totals = totals;
+  l.headerPending = true;
+  l.firstCell = lineFirstCell + prefixLength;
+  l.scans = 0;
+  l.scansDrawn = 0;
+  l.lastPosition = 0;
+  defer();
+  // A longer line runs past the cells the next header blanks: drawn at once,
+  // as is every character scanned in it.
+  if (static_cast<int>(line.size()) > lineBlanks) screen_.settle();
+}
+
+void ProgressDisplay::retireLine() {
+  LineReported& l = current_;
+  if (l.headerPending) numberLeftover_.put(l.lineNumber);
+  if (l.scansDrawn < l.scans) positionLeftover_.put(l.lastPosition);
+  l.headerPending = false;
+  l.scansDrawn = l.scans;
+}
+
+void ProgressDisplay::Overlay::put(Number x) {
+  char text[numberTextCapacity];
+  const int n = formatNumber(x, text);
+  std::copy(text, text + n, cells);
+  length = std::max(length, n);
+}
+
+void ProgressDisplay::drawHeader() {
+  LineReported& l = current_;
+  l.headerPending = false;
+  // What earlier lines left, drawn as they drew it, before this header.
+  if (numberLeftover_.length > 0) {
+    screen_.moveTo(1, 15);
+    screen_.setColour(lightRed, black);
+    screen_.write(std::string_view(numberLeftover_.cells,
+                                   static_cast<std::size_t>(numberLeftover_.length)));
+    numberLeftover_.length = 0;
+  }
+  if (positionLeftover_.length > 0) {
+    screen_.moveTo(8, 19);
+    screen_.setColour(lightRed, black);
+    screen_.write(std::string_view(positionLeftover_.cells,
+                                   static_cast<std::size_t>(positionLeftover_.length)));
+    positionLeftover_.length = 0;
+  }
+
   screen_.moveTo(1, 1);
   screen_.setColour(white, black);
   screen_.write("Scanning line:");
   screen_.setColour(lightRed, black);
-  screen_.writeNumber(lineNumber);
+  screen_.writeNumber(l.lineNumber);
   screen_.newLine();
   screen_.newLine();
   // Wipes the previous line and its highlighting.
@@ -88,7 +189,7 @@ void ProgressDisplay::showLineHeader(std::string_view line, LineNumber lineNumbe
   screen_.newLine();
   screen_.moveTo(3, 1);
   screen_.setColour(white, black);
-  screen_.write(line);
+  screen_.write(l.line);
   screen_.newLine();
   screen_.moveTo(8, 1);
   screen_.write("Scanning position:   ");
@@ -97,13 +198,14 @@ void ProgressDisplay::showLineHeader(std::string_view line, LineNumber lineNumbe
   screen_.moveTo(1, 26);
   screen_.write("Input file: ");
   screen_.setColour(brightWhite, black);
-  screen_.write(inputName);
+  screen_.write(l.inputName);
   screen_.moveTo(1, 53);
   screen_.setColour(white, black);
   screen_.write("Output file: ");
   screen_.setColour(brightWhite, black);
-  screen_.write(outputName);
+  screen_.write(l.outputName);
   // The totals so far, before this line is processed.
+  const PassTotals& totals = l.totals;
   screen_.moveTo(10, 1);
   screen_.setColour(white, black);
   screen_.write("Number of lines combined:");
@@ -123,26 +225,86 @@ void ProgressDisplay::showLineHeader(std::string_view line, LineNumber lineNumbe
   screen_.writeNumber(totals.remarksDeleted);
   screen_.newLine();
   screen_.setColour(white, black);
-  cellIndex_ = lineFirstCell + prefixLength;
 }
 
-// Called once for every character of pass 2: no allocation here.
+// Called once for every character of pass 2: a count and a test, as a rule.
 void ProgressDisplay::showScanned(std::string_view line, int position) {
-  const int row = cellIndex_ / screenColumns;
-  screen_.moveTo(row + 1, cellIndex_ - screenColumns * row + 1);
+  LineReported& l = current_;
+  // The recording holds a plain run: one character after the other of the
+  // line of the header, each in the cell where the header wrote it.
+  const int cellIndex = l.firstCell + l.scans;
+  if (!l.any || line.data() != l.source || cellIndex != lineFirstCell - 1 + position ||
+      static_cast<int>(l.line.size()) > lineBlanks) {
+    screen_.settle();
+    drawOneScan(line, position);
+    ++l.scans;
+    l.scansDrawn = l.scans;
+    l.lastPosition = position;
+    return;
+  }
+  ++l.scans;
+  l.lastPosition = position;
+  defer();
+}
+
+// One highlight, as drawn for each character: the character in light red in
+// the cell cellIndex names, then the position after its label.
+void ProgressDisplay::drawOneScan(std::string_view line, int position) {
+  const int cellIndex = current_.firstCell + current_.scans;
+  const int row = cellIndex / screenColumns;
+  screen_.moveTo(row + 1, cellIndex - screenColumns * row + 1);
   screen_.setColour(lightRed, black);
   // As MID$(line, p, 1): nothing is drawn for a position past the end.
   if (position >= 1 && position <= static_cast<int>(line.size()))
     screen_.write(line.substr(static_cast<std::size_t>(position - 1), 1));
-  ++cellIndex_;
   screen_.moveTo(8, 19);
   screen_.writeNumber(position);
   screen_.newLine();
   screen_.setColour(white, black);
 }
 
+// The highlights not drawn yet, at once: the characters of a plain run lie
+// side by side, and of the positions shown one after the other only the
+// last, the longest, stays.
+void ProgressDisplay::drawScans() {
+  LineReported& l = current_;
+  const int firstCell = l.firstCell + l.scansDrawn;
+  const int first = firstCell - (lineFirstCell - 1);  // its position in the line
+  const int last = std::min(l.firstCell + l.scans - lineFirstCell, static_cast<int>(l.line.size()));
+  if (first <= last) {
+    const int row = firstCell / screenColumns;
+    screen_.moveTo(row + 1, firstCell - screenColumns * row + 1);
+    screen_.setColour(lightRed, black);
+    screen_.write(std::string_view(l.line).substr(static_cast<std::size_t>(first - 1),
+                                                  static_cast<std::size_t>(last - first + 1)));
+  }
+  screen_.setColour(lightRed, black);
+  screen_.moveTo(8, 19);
+  screen_.writeNumber(l.lastPosition);
+  screen_.newLine();
+  screen_.setColour(white, black);
+  l.scansDrawn = l.scans;
+}
+
+void ProgressDisplay::defer() {
+  screen_.deferDrawing(&ProgressDisplay::catchUp, this);
+  if (--reportsUntilFrameCheck_ == 0) {
+    reportsUntilFrameCheck_ = reportsPerFrameCheck;
+    screen_.presentIfDue();
+  }
+}
+
+void ProgressDisplay::catchUp(void* self) { static_cast<ProgressDisplay*>(self)->drawPending(); }
+
+void ProgressDisplay::drawPending() {
+  if (countsPending()) drawCounts();
+  if (current_.headerPending) drawHeader();
+  if (current_.scansDrawn < current_.scans) drawScans();
+}
+
 // Leaves the colour light red for the completion that follows.
 void ProgressDisplay::showFinalTotals(int lastPosition, const PassTotals& totals) {
+  screen_.settle();
   screen_.setColour(lightRed, black);
   screen_.moveTo(8, 19);
   screen_.writeNumber(lastPosition);
@@ -159,6 +321,7 @@ void ProgressDisplay::showFinalTotals(int lastPosition, const PassTotals& totals
 }
 
 void ProgressDisplay::showCompletion() {
+  screen_.settle();
   // In whatever colour the totals left: light red blanks.
   screen_.moveTo(3, 1);
   screen_.writeRepeated(' ', lineBlanks);

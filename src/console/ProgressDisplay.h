@@ -1,11 +1,20 @@
 // The fixed screens of the passes: counts in pass 1, the blinking sorting
 // notice, the line under scan turning red character by character in pass 2,
 // and the final totals with the completion question. Every drawing is a
-// fixed sequence of Screen calls; nothing here keeps a copy of the values.
+// fixed sequence of Screen calls.
+//
+// The reports that come many times a line - the pass-1 counts, the pass-2
+// header and each scanned character - are recorded, not drawn: the screen
+// catches up (Screen::deferDrawing) when its model is next read, by a
+// frame, a wait for input, a tone, a message or the screen printed at exit.
+// Whenever it is read, the model is exactly what drawing every call at once
+// would have left, down to the leftovers that a header does not blank.
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "basictext/BasicText.h"
 #include "basictext/Types.h"
 #include "console/Screen.h"
 
@@ -21,6 +30,9 @@ struct PassTotals {
 class ProgressDisplay {
  public:
   explicit ProgressDisplay(Screen& screen) : screen_(screen) {}
+  ~ProgressDisplay() { screen_.settle(); }
+  ProgressDisplay(const ProgressDisplay&) = delete;
+  ProgressDisplay& operator=(const ProgressDisplay&) = delete;
 
   void showPass1Frame(std::string_view inputName);
   void showLinesRead(long count);
@@ -34,11 +46,66 @@ class ProgressDisplay {
   void showFinalTotals(int lastPosition, const PassTotals& totals);
   void showCompletion();
 
-  int cellIndex() const { return cellIndex_; }
-
  private:
+  // The pass-1 counts: only the last of each is drawn. Each only grows, so
+  // its last text covers every earlier one.
+  struct CountsReported {
+    long linesRead = 0;
+    Number references = 0;
+    bool linesReadPending = false;
+    bool referencesPending = false;
+    bool referencesLast = false;  // which one was reported last, for the cursor
+  };
+  // The pass-2 line: its header and how far its scan was reported and drawn.
+  struct LineReported {
+    bool any = false;  // a header was reported at all
+    std::string line;  // a copy: the caller's text lives for the call only
+    const char* source = nullptr;  // the caller's text, to know the scan reports of this line
+    LineNumber lineNumber = 0;
+    int prefixLength = 0;
+    std::string inputName;
+    std::string outputName;
+    PassTotals totals;
+    bool headerPending = false;
+    // Cell of the first scanned character; the eager drawing's cellIndex is
+    // firstCell + scans.
+    int firstCell = 0;
+    int scans = 0;       // showScanned calls since the header
+    int scansDrawn = 0;  // of which drawn
+    int lastPosition = 0;
+  };
+
+  // A number text written at the same place again and again, in one colour:
+  // what stays of all of them is each cell of the last text that reached it.
+  struct Overlay {
+    char cells[numberTextCapacity] = {};
+    int length = 0;
+    void put(Number x);
+  };
+
+  static void catchUp(void* self);
+  void drawPending();
+  void drawCounts();
+  void drawHeader();
+  void drawScans();
+  void drawOneScan(std::string_view line, int position);
+  bool linePending() const { return current_.headerPending || current_.scansDrawn < current_.scans; }
+  bool countsPending() const { return counts_.linesReadPending || counts_.referencesPending; }
+  // Keeps what a line whose drawing was put off leaves behind once the next
+  // header is drawn over it: its number on row 1 and its last position on
+  // row 8, where shorter texts of the next line do not reach.
+  void retireLine();
+  void defer();
+
   Screen& screen_;
-  int cellIndex_ = 0;
+  CountsReported counts_;
+  LineReported current_;
+  Overlay numberLeftover_;    // row 1 from column 15
+  Overlay positionLeftover_;  // row 8 from column 19
+  // Reports until the next look at the frame clock, so that a live run
+  // shows its progress without reading the clock per character.
+  static constexpr int reportsPerFrameCheck = 512;
+  int reportsUntilFrameCheck_ = reportsPerFrameCheck;
 };
 
 }  // namespace gronch

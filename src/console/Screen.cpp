@@ -37,11 +37,13 @@ Screen::~Screen() = default;
 bool Screen::headless() const { return !backend_ || backend_->headless(); }
 
 void Screen::prepare() {
+  settle();
   clear();
   setColour(7, 0);
 }
 
 void Screen::clear() {
+  settle();
   const Cell blank{' ', model_.colour};
   for (auto& row : model_.cells) row.fill(blank);
   model_.cursorRow = 1;
@@ -86,6 +88,7 @@ void Screen::writeWrapping(std::string_view text) {
 }
 
 void Screen::writeRepeated(char c, int count) {
+  settle();
   const Cell filler{static_cast<std::uint8_t>(c), model_.colour};
   fillFromCursor(static_cast<std::size_t>(std::max(count, 0)),
                  [&](Cell* cell, std::size_t, std::size_t n) { std::fill_n(cell, n, filler); });
@@ -108,10 +111,22 @@ void Screen::presentIfDue() {
     return;
   }
   changesUntilClockCheck_ = changesPerClockCheck;
+  if (settling_) return;  // a drawing is half done; the next check presents it
   if (dirty_ && std::chrono::steady_clock::now() - lastPresent_ >= frameInterval) present();
 }
 
+void Screen::settleDeferred() const {
+  const CatchUp catchUp = catchUp_;
+  void* owner = catchUpOwner_;
+  catchUp_ = nullptr;
+  catchUpOwner_ = nullptr;
+  settling_ = true;
+  catchUp(owner);
+  settling_ = false;
+}
+
 void Screen::present() {
+  settle();
   if (!backend_) return;
   backend_->present(model_);
   lastPresent_ = std::chrono::steady_clock::now();
@@ -120,12 +135,14 @@ void Screen::present() {
 }
 
 void Screen::tone(int hertz, int ticks) {
+  settle();
   if (!backend_) return;
   present();
   backend_->tone(hertz, ticks);
 }
 
 std::string Screen::pollKey() {
+  settle();
   if (!backend_) return {};
   // A poll loop shows the latest screen, but never more than one frame per
   // frame interval, however fast it polls.
@@ -233,12 +250,14 @@ void Screen::noteMessage(std::string_view message) {
 }
 
 void Screen::finish() {
+  settle();
   if (finished_) return;
   finished_ = true;
   if (backend_) backend_->finish(model_);
 }
 
 std::string Screen::rowText(int row) const {
+  settle();
   const auto& cells = model_.cells[static_cast<std::size_t>(row - 1)];
   std::string text(static_cast<std::size_t>(usedColumns(model_, row)), ' ');
   for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(cells[i].character);

@@ -73,15 +73,18 @@ class Screen {
   void prepare();
   void clear();
   void moveTo(int row, int column) {
+    settle();
     model_.cursorRow = std::clamp(row, 1, screenRows);
     model_.cursorColumn = std::clamp(column, 1, screenColumns);
     noteChange();
   }
   void setColour(int foreground, int background) {
+    settle();
     model_.colour.foreground = static_cast<std::uint8_t>(foreground & 31);
     model_.colour.background = static_cast<std::uint8_t>(background & 7);
   }
   void write(std::string_view text) {
+    settle();
     if (static_cast<int>(text.size()) <= screenColumns - model_.cursorColumn)
       writeWithinRow(text);
     else
@@ -89,6 +92,7 @@ class Screen {
     noteChange();
   }
   void newLine() {
+    settle();
     model_.cursorColumn = 1;
     advanceRow();
     noteChange();
@@ -110,11 +114,37 @@ class Screen {
 
   // Presents the model now, whatever the frame rate.
   void present();
+  // Presents the model when it changed and the last frame is older than the
+  // frame interval; only this reads the frame clock. Nothing for a model
+  // that no terminal shows.
+  void presentIfDue();
+
+  // Drawing that its owner (the progress display) put off: catchUp(owner)
+  // brings the model up to date. It runs before the model is next read or
+  // changed, by anyone, so that whoever looks at the screen sees it as if
+  // everything had been drawn at once. One owner at a time; the owner
+  // settles before it goes away.
+  using CatchUp = void (*)(void* owner);
+  void deferDrawing(CatchUp catchUp, void* owner) {
+    catchUp_ = catchUp;
+    catchUpOwner_ = owner;
+    dirty_ = true;
+  }
+  // Runs the drawing put off, if any.
+  void settle() const {
+    if (catchUp_) settleDeferred();
+  }
   // Leaves the terminal as it was found; the last screen stays readable.
   void finish();
 
-  const ScreenModel& model() const { return model_; }
-  const Cell& cell(int row, int column) const { return model_.cells[row - 1][column - 1]; }
+  const ScreenModel& model() const {
+    settle();
+    return model_;
+  }
+  const Cell& cell(int row, int column) const {
+    settle();
+    return model_.cells[row - 1][column - 1];
+  }
   // Row text with trailing blanks removed, the raw bytes of the cells.
   std::string rowText(int row) const;
   bool headless() const;
@@ -151,7 +181,7 @@ class Screen {
     dirty_ = true;
     if (--changesUntilClockCheck_ <= 0) presentIfDue();
   }
-  void presentIfDue();
+  void settleDeferred() const;
   bool paced() const;
   std::string typeLine();
 
@@ -166,6 +196,11 @@ class Screen {
   int changesUntilClockCheck_ = changesPerClockCheck;
   bool dirty_ = false;
   bool finished_ = false;
+  // The drawing put off, and whether it is being done: no frame shows a
+  // drawing half done. Mutable, because reading the model settles it.
+  mutable CatchUp catchUp_ = nullptr;
+  mutable void* catchUpOwner_ = nullptr;
+  mutable bool settling_ = false;
   // Messages written since the last typed line, for a line-by-line backend.
   std::string shownSinceLastLine_;
   std::chrono::steady_clock::time_point lastPresent_{};

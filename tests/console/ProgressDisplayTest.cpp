@@ -106,7 +106,6 @@ TEST_F(ProgressDisplayTest, LineHeaderDrawsEveryField) {
   EXPECT_TRUE(foregroundIs(screen, 12, 26, 29, lightRed));
   EXPECT_TRUE(foregroundIs(screen, 14, 34, 36, lightRed));
   EXPECT_EQ(cursorOf(screen), (Cursor{15, 1}));
-  EXPECT_EQ(display.cellIndex(), 164);
   expectColourRests();
 }
 
@@ -151,7 +150,6 @@ TEST_F(ProgressDisplayTest, LineOf255CharactersIsHighlightedUpTo6_15) {
   EXPECT_EQ(screen.cell(6, 15).character, static_cast<std::uint8_t>(line[254]));
   EXPECT_EQ(screen.rowText(6), line.substr(240));  // the characters are the input's
   EXPECT_EQ(screen.rowText(8), "Scanning position: 255");
-  EXPECT_EQ(display.cellIndex(), 160 + 255);
 
   // The next header wipes the long line and all its red.
   display.showLineHeader("110 Y", 110, 4, "IN.BAS", "OUT.BAS", PassTotals{});
@@ -173,7 +171,6 @@ TEST_F(ProgressDisplayTest, HighlightStartsAfterThePrefix) {
     Screen s;
     ProgressDisplay d(s);
     d.showLineHeader(c.line, 10, c.prefixLength, "I", "O", PassTotals{});
-    EXPECT_EQ(d.cellIndex(), 160 + c.prefixLength) << c.line;
     d.showScanned(c.line, c.prefixLength + 1);
     EXPECT_EQ(foregroundAt(s, 3, c.firstColumn), lightRed) << c.line;
     EXPECT_EQ(s.cell(3, c.firstColumn).character,
