@@ -12,6 +12,7 @@
 #include "app/ErrorTrap.h"
 #include "app/Passes.h"
 #include "app/RunState.h"
+#include "basictext/Detokenizer.h"
 #include "basictext/FileErrors.h"
 #include "basictext/PathLookup.h"
 #include "basictext/Posix.h"
@@ -133,6 +134,9 @@ class BatchRun {
     } catch (const NotAsciiProgram&) {
       files_.abandonAll();
       report(inputName, "Not an ASCII program");
+    } catch (const ProtectedProgram&) {
+      files_.abandonAll();
+      report(inputName, "A protected program");
     }
     return false;
   }

@@ -7,6 +7,7 @@
 #include "app/DisplayReports.h"
 #include "app/Passes.h"
 #include "basictext/BasicText.h"
+#include "basictext/Detokenizer.h"
 #include "refs/ReferenceScanner.h"
 
 namespace gronch {
@@ -46,6 +47,12 @@ MainDriver::Outcome MainDriver::runFromFirstQuestion() {
     } catch (const NotAsciiProgram& e) {
       // The scanner has shown the message; nothing has been written.
       files_.abandonAll();
+      screen_.noteMessage(e.what());
+      return Outcome::Failed;
+    } catch (const ProtectedProgram& e) {
+      // Found at the first read, where a line that is not program text is.
+      files_.abandonAll();
+      display_.showProtected(run_.inputName);
       screen_.noteMessage(e.what());
       return Outcome::Failed;
     } catch (const BasicError& e) {

@@ -5,6 +5,7 @@
 // program. A first byte of 254 marks a protected (encrypted) program.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,14 @@ enum class ProgramForm { ascii, tokenized, protectedProgram };
 
 // The form of a program file, told by its first bytes.
 ProgramForm programFormOf(std::string_view start);
+
+// Raised by the first read of a protected program, which is not decrypted;
+// ends the program. The message names the input.
+class ProtectedProgram : public std::runtime_error {
+ public:
+  explicit ProtectedProgram(std::string_view inputName)
+      : std::runtime_error("**** '" + std::string(inputName) + "' is a protected program ****") {}
+};
 
 // The ASCII program that the interpreter's own ASCII save writes for the
 // tokenized program `file` (first byte included): every line as LIST shows

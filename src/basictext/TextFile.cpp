@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "basictext/Detokenizer.h"
+#include "basictext/FileErrors.h"
+
 namespace gronch {
 
 template <typename Step>
@@ -14,13 +17,43 @@ auto TextFile::guarded(Step step) -> decltype(step()) {
   }
 }
 
+// The first chunk tells the form. An ASCII input is framed chunk by chunk
+// as it is read, the first chunk handed to the reader first.
 void TextFile::startReading() {
-  reader_ = LineReader([this] { return input_.nextChunk(); });
+  const std::string_view first = input_.nextChunk();
+  const ProgramForm form = programFormOf(first);
+  if (form == ProgramForm::ascii) {
+    reader_ = LineReader([this, pending = first]() mutable {
+      if (!pending.empty()) return std::exchange(pending, std::string_view());
+      return input_.nextChunk();
+    });
+    return;
+  }
+  if (form == ProgramForm::protectedProgram) {
+    protected_ = true;
+    return;
+  }
+  // A tokenized program is read whole. None comes near the bound: the
+  // interpreter holds 64 KB.
+  std::string whole(first);
+  for (std::string_view more; !(more = input_.nextChunk()).empty();) {
+    if (whole.size() + more.size() > maxKeptInputBytes) throw BasicError(errors::outOfMemory);
+    whole.append(more);
+  }
+  decoded_ = detokenize(whole);
+  reader_ = LineReader::fromMemory(decoded_);
+}
+
+void TextFile::forgetInput() noexcept {
+  reader_ = LineReader();
+  protected_ = false;
+  std::string().swap(decoded_);
 }
 
 void TextFile::openInput(const std::string& name) {
   guarded([&] {
-    reader_ = LineReader();
+    forgetInput();
+    inputName_ = name;
     input_.open(name);
     startReading();
   });
@@ -28,7 +61,7 @@ void TextFile::openInput(const std::string& name) {
 
 void TextFile::reopenInput() {
   guarded([&] {
-    reader_ = LineReader();
+    forgetInput();
     input_.reopen();
     startReading();
   });
@@ -36,18 +69,24 @@ void TextFile::reopenInput() {
 
 void TextFile::openInput(FileDescriptor fd) {
   guarded([&] {
-    reader_ = LineReader();
+    forgetInput();
+    inputName_.clear();
     input_.open(std::move(fd));
     startReading();
   });
 }
 
 bool TextFile::atEnd() {
+  // A protected program has a first line, which cannot be read.
+  if (protected_) return false;
   return guarded([&] { return reader_.atEnd(); });
 }
 
 std::string_view TextFile::readLine() {
-  return guarded([&] { return reader_.readLine(); });
+  return guarded([&] {
+    if (protected_) throw ProtectedProgram(inputName_);
+    return reader_.readLine();
+  });
 }
 
 void TextFile::openOutput(const std::string& name) {
@@ -60,14 +99,14 @@ void TextFile::writeLine(std::string_view text) {
 
 void TextFile::closeAll() {
   guarded([&] {
-    reader_ = LineReader();
+    forgetInput();
     input_.close();
     output_.commit();
   });
 }
 
 void TextFile::abandonAll() noexcept {
-  reader_ = LineReader();
+  forgetInput();
   input_.forget();
   output_.abandon();
 }

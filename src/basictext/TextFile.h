@@ -6,6 +6,11 @@
 //
 // The line framing is LineReader's, the reading of the input twice
 // ProgramInput's, and the safe replacing of the output AtomicOutputFile's.
+//
+// The input's first byte tells its form. A tokenized program is read whole
+// and turned into the ASCII text the interpreter's ASCII save would write,
+// from which its lines are framed in both passes exactly as from an ASCII
+// file; a protected program raises ProtectedProgram at its first read.
 #pragma once
 
 #include <functional>
@@ -26,7 +31,7 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
   ~TextFile() { abandonAll(); }  // an output not completed by closeAll() is removed
 
-  void openInput(const std::string& name);  // pass 1; 53 when missing
+  void openInput(const std::string& name);  // pass 1; 53 when missing; 54 when damaged
   void reopenInput();                       // pass 2: the same bytes again
   // Pass 1 of an input that is already open, such as standard input; its
   // bytes are kept for pass 2.
@@ -48,12 +53,16 @@ class TextFile {
 
  private:
   void startReading();
+  void forgetInput() noexcept;
   // Runs step; on a failure abandons both files and passes the failure on.
   template <typename Step>
   auto guarded(Step step) -> decltype(step());
 
   ProgramInput input_;
   LineReader reader_;
+  std::string inputName_;  // named by the protected-program message
+  std::string decoded_;    // a tokenized input's ASCII form, which reader_ frames
+  bool protected_ = false;
   AtomicOutputFile output_;
 };
 

@@ -88,12 +88,20 @@ void ProgressDisplay::drawCounts() {
 
 // Written at the cursor, wherever the pass left it.
 void ProgressDisplay::showNotAscii(std::string_view inputName) {
+  showRefusal(inputName, "' is not an ASCII file ****");
+}
+
+void ProgressDisplay::showProtected(std::string_view inputName) {
+  showRefusal(inputName, "' is a protected program ****");
+}
+
+void ProgressDisplay::showRefusal(std::string_view inputName, std::string_view rest) {
   screen_.settle();
   screen_.setColour(lightRed, black);
   screen_.newLine();
   std::string message = "**** '";
   message += inputName;
-  message += "' is not an ASCII file ****";
+  message += rest;
   screen_.write(message);
   screen_.newLine();
   screen_.newLine();

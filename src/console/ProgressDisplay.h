@@ -38,6 +38,8 @@ class ProgressDisplay {
   void showLinesRead(long count);
   void showReferenceCount(Number count);
   void showNotAscii(std::string_view inputName);
+  // A protected (encrypted) program, in the manner of the not-ASCII message.
+  void showProtected(std::string_view inputName);
   void showSorting();
   void showLineHeader(std::string_view line, LineNumber lineNumber, int prefixLength,
                       std::string_view inputName, std::string_view outputName,
@@ -96,6 +98,8 @@ class ProgressDisplay {
   // row 8, where shorter texts of the next line do not reach.
   void retireLine();
   void defer();
+  // "**** '", the name and the rest, between line ends, in light red.
+  void showRefusal(std::string_view inputName, std::string_view rest);
 
   Screen& screen_;
   CountsReported counts_;
