@@ -133,7 +133,7 @@ class BatchRun {
       report(*concerned, ErrorTrap::reportFor(e.code(), e.message()));
     } catch (const NotAsciiProgram&) {
       files_.abandonAll();
-      report(inputName, "Not an ASCII program");
+      report(inputName, "Not an ASCII file");
     } catch (const ProtectedProgram&) {
       files_.abandonAll();
       report(inputName, "A protected program");

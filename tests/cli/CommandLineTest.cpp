@@ -199,7 +199,7 @@ TEST_F(CommandLine, FailuresAreOneLineAndLeaveTheFilesAsTheyWere) {
     std::string message;
   } cases[] = {
       {{"-i", "empty-line.bas"}, "gronch: empty-line.bas: Illegal function call (BASIC error 5)"},
-      {{"-i", "text.bas"}, "gronch: text.bas: Not an ASCII program"},
+      {{"-i", "text.bas"}, "gronch: text.bas: Not an ASCII file"},
       {{"good.bas", "nowhere/out.bas"}, "gronch: nowhere/out.bas: Path not found (BASIC error 76)"},
       {{"good.bas", "folder"}, "gronch: folder: Path/File access error (BASIC error 75)"},
       {{"folder", "out.bas"}, "gronch: folder: Path/File access error (BASIC error 75)"},
