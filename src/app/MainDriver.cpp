@@ -111,7 +111,7 @@ void MainDriver::passOne() {
 }
 
 void MainDriver::passTwo() {
-  files_.openInput(run_.inputName);
+  files_.reopenInput();
   files_.openOutput(run_.outputName);
   screen_.clear();
   DisplayReports reports(display_, run_);

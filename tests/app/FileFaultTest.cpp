@@ -1,11 +1,13 @@
 // Faults of real file systems: each either gives the right result or shows
 // its message, and nothing the user had is lost.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "GronchRun.h"
 
@@ -120,6 +122,36 @@ TEST_F(FileFault, ReplacedOutputKeepsItsModeAndANewOneFollowsTheUmask) {
   umask(mask);
   EXPECT_EQ(fs::status(dir / "OLD.BAS").permissions(), fs::perms(0640));
   EXPECT_EQ(fs::status(dir / "NEW.BAS").permissions(), fs::perms(0666 & ~mask));
+}
+
+// A FIFO is read once: pass 2 crunches the same bytes from memory instead of
+// waiting for a writer that is gone.
+TEST_F(FileFault, AFifoInputIsReadOnceForBothPasses) {
+  const fs::path fifo = dir / "IN.BAS";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string program = crlf({"10 PRINT 1", "20 GOTO 10"});
+  std::thread writer([&] {
+    const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (write(fd, program.data(), program.size()) < 0) {
+    }
+    close(fd);
+  });
+  RunResult r = dialog("in", "out");
+  // Should gronch never have opened the FIFO, let the writer go.
+  const int unblock = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer.join();
+  if (unblock >= 0) close(unblock);
+  ASSERT_FALSE(r.timedOut);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(dir / "OUT.BAS"), program + "\r\n");
+}
+
+TEST_F(FileFault, AnEndlessDeviceEndsTheRunWithoutEndlessMemory) {
+  RunResult r = dialog("/dev/./zero", "out");  // a "." so that no .BAS is added
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "***** ERROR ***** BASIC error=  23\n");
+  EXPECT_TRUE(listDir(dir.path()).empty());
 }
 
 struct FramingCase {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,6 +13,8 @@
 
 #include "RunGronch.h"
 #include "Unprivileged.h"
+#include "basictext/FileErrors.h"
+#include "basictext/ProgramInput.h"
 #include "basictext/TextFile.h"
 
 namespace gronch {
@@ -215,6 +219,89 @@ TEST(TextFileInput, SocketIsDeviceNotReady) {
   ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   EXPECT_EQ(openInputCode(path), errors::driveNotReady);
   close(s);
+}
+
+}  // namespace
+}  // namespace gronch
+
+namespace gronch {
+namespace {
+
+// Writes bytes into the FIFO at path from a thread of its own, as another
+// program would; signals of a reader gone early are ignored.
+class FifoWriter {
+ public:
+  FifoWriter(const fs::path& path, std::string bytes)
+      : thread_([path, bytes = std::move(bytes)] {
+          signal(SIGPIPE, SIG_IGN);
+          const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+          if (fd < 0) return;
+          for (std::string_view rest = bytes; !rest.empty();) {
+            const ssize_t n = write(fd, rest.data(), rest.size());
+            if (n <= 0) break;
+            rest.remove_prefix(static_cast<size_t>(n));
+          }
+          close(fd);
+        }) {}
+  ~FifoWriter() { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+std::vector<Text> readPass(TextFile& file) {
+  std::vector<Text> lines;
+  while (!file.atEnd()) lines.emplace_back(file.readLine());
+  file.closeAll();
+  return lines;
+}
+
+TEST(TextFileInput, WhatCannotBeReadTwiceIsKeptAndPassTwoNeverWaits) {
+  TempDir dir;
+  const fs::path fifo = dir / "in.bas";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  TextFile file;
+  {
+    FifoWriter writer(fifo, "10 A=1\r\n20 B=2\n30 C=3");
+    file.openInput(fifo.string());
+    EXPECT_EQ(readPass(file), (std::vector<Text>{"10 A=1", "20 B=2", "30 C=3"}));
+  }
+  // The writer is gone: a second open of the FIFO would wait forever.
+  int waits = 0;
+  file.setBeforeBlockingRead([&waits] { ++waits; });
+  file.reopenInput();
+  EXPECT_EQ(readPass(file), (std::vector<Text>{"10 A=1", "20 B=2", "30 C=3"}));
+  EXPECT_EQ(waits, 0);
+}
+
+TEST(TextFileInput, WhatIsKeptIsBoundedByTheLargestProgram) {
+  // 65,529 lines of 255 bytes with CR LF are the most; one byte more is error 7.
+  std::string largest;
+  largest.reserve(maxKeptInputBytes + 1);
+  const std::string line = std::string(255, 'A') + "\r\n";
+  for (int i = 0; i < 65529; ++i) largest += line;
+  ASSERT_EQ(largest.size(), maxKeptInputBytes);
+  TempDir dir;
+  const fs::path fifo = dir / "in.bas";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const char* extra : {"", "1"}) {
+    SCOPED_TRACE(*extra ? "one byte more" : "the largest program");
+    TextFile file;
+    FifoWriter writer(fifo, largest + extra);
+    file.openInput(fifo.string());
+    size_t lines = 0;
+    try {
+      while (!file.atEnd()) {
+        file.readLine();
+        ++lines;
+      }
+      EXPECT_EQ(*extra, '\0') << "no error past the bound";
+      EXPECT_EQ(lines, 65529u);
+    } catch (const BasicError& e) {
+      EXPECT_EQ(*extra, '1') << "an error within the bound";
+      EXPECT_EQ(e.code(), errors::outOfMemory);
+    }
+  }
 }
 
 }  // namespace

@@ -25,7 +25,6 @@ constexpr const char* questions[] = {
 };
 constexpr const char* protectPrompt = "Enter line number to protect (0 to Exit)";
 constexpr const char* completion = "Program Complete. Do you wish to GRONCH another program (Y/N)";
-constexpr const char* sortingNotice = "Sorting Referenced Line Numbers";
 
 // Terminal colour indexes of the PC colours on a 16-colour terminal.
 constexpr int white = 7;
@@ -60,8 +59,8 @@ std::string expectLook(const PtyTerminal& t, int row, int column, int foreground
 
 #define EXPECT_LOOK(t, row, column, fg, bold, blink) EXPECT_EQ(expectLook(t, row, column, fg, bold, blink), "")
 
-// A FIFO as the input program: each pass blocks on it until the test writes,
-// which holds a pass open on the screen.
+// A FIFO as the input program: pass 1 blocks on it until the test writes,
+// which holds pass 1 open on the screen. Pass 2 reads what pass 1 kept.
 class FifoInput {
  public:
   explicit FifoInput(std::filesystem::path path) : path_(std::move(path)) {
@@ -97,13 +96,20 @@ class FifoInput {
   int fd_ = -1;
 };
 
-// Ends pass 1 on the FIFO and waits for the sorting notice: by then pass 1
-// has closed the FIFO, and pass 2 is about to open it again.
-#define END_PASS_ONE(terminal, fifo) \
-  do {                               \
-    (fifo).close();                  \
-    ASSERT_TRUE((terminal).waitFor([&] { return (terminal).rowText(10) == sortingNotice; })) << (terminal).dump(); \
-  } while (0)
+// gronch with a file-size limit of 0, as `ulimit -f 0` sets it: the run goes
+// through both passes and fails only when the finished output is written,
+// so the error trap presents the screen as pass 2 left it.
+class GronchWithoutFileSpace {
+ public:
+  GronchWithoutFileSpace() {
+    writeFile(path(), "#!/bin/sh\nulimit -f 0\nexec '" GRONCH_BINARY "' \"$@\"\n");
+    std::filesystem::permissions(path(), std::filesystem::perms::owner_all);
+  }
+  std::string path() const { return (dir_ / "gronch").string(); }
+
+ private:
+  TempDir dir_;
+};
 
 const std::string sampleProgram =
     "10 REM count to three\r\n"
@@ -170,39 +176,19 @@ INSTANTIATE_TEST_SUITE_P(Terminals, FinalScreen,
                                            TermCase{"LinuxConsole", "linux", false, "\x1b[D\x1b[C"}),
                          [](const ::testing::TestParamInfo<TermCase>& p) { return std::string(p.param.name); });
 
-// Pass 1, the sorting notice and pass 2 held open by a FIFO; a key typed
-// while pass 2 runs answers the completion question.
-TEST(MidRun, ShowsCountsSortingNoticeAndHighlightAndKeepsTypeAhead) {
+// Pass 1 held open by a FIFO, its counts on the screen; a key typed while
+// the passes run answers the completion question.
+TEST(MidRun, ShowsPassOneCountsAndKeepsTypeAhead) {
   TempDir dir;
   FifoInput fifo(dir / "prog.bas");
   PtyTerminal t(dir.path());
   ANSWER_DIALOG(t, "prog\r", "out\r", "YYNN");
 
-  const std::string line10 = "10 PRINT 1 : REM hi";
   ASSERT_TRUE(fifo.open(t)) << t.dump();
-  fifo.write(line10 + "\r\n");
+  fifo.write("10 PRINT 1 : REM hi\r\n");
   ASSERT_TRUE(t.waitFor([&] { return t.rowText(4) == "Number of lines input: 1"; })) << t.dump();
   EXPECT_LOOK(t, 4, 24, brightWhite, false, false);
   EXPECT_EQ(t.rowText(2).rfind("Reading in PROG.BAS", 0), 0u) << t.dump();
-  fifo.write("20 GOTO 10\r\n");
-  // Pass 2 opens the FIFO again and waits there, under the blinking notice.
-  END_PASS_ONE(t, fifo);
-  EXPECT_LOOK(t, 10, 1, brightWhite, false, true);
-  EXPECT_LOOK(t, 10, 31, brightWhite, false, true);
-
-  ASSERT_TRUE(fifo.open(t)) << t.dump();
-  fifo.write(line10 + "\r\n");
-  ASSERT_TRUE(t.waitFor([&] { return t.rowText(1).rfind("Scanning line: 10", 0) == 0 && t.rowText(3) == line10; }))
-      << t.dump();
-  EXPECT_LOOK(t, 1, 1, white, false, false);
-  EXPECT_LOOK(t, 1, 16, lightRed, false, false);
-  // The prefix "10 " is not scanned; the statement turns red up to the
-  // remark, and the remark's text stays white.
-  EXPECT_LOOK(t, 3, 1, white, false, false);
-  EXPECT_LOOK(t, 3, 4, lightRed, false, false);
-  EXPECT_LOOK(t, 3, 12, lightRed, false, false);
-  EXPECT_LOOK(t, 3, 19, white, false, false);
-  EXPECT_EQ(t.rowText(8).rfind("Scanning position:", 0), 0u) << t.dump();
 
   // Typed before the question exists; it must answer it.
   t.type("n");
@@ -210,7 +196,35 @@ TEST(MidRun, ShowsCountsSortingNoticeAndHighlightAndKeepsTypeAhead) {
   fifo.close();
   EXPECT_EQ(t.waitExit(), 0) << t.dump();
   EXPECT_TRUE(t.showsText(completion)) << t.dump();
-  EXPECT_TRUE(std::filesystem::exists(dir / "OUT.BAS"));
+  // Line 10 is referenced: its remark leaves the bare "'".
+  EXPECT_EQ(readFile(dir / "OUT.BAS"), "10 PRINT 1:'\r\n20 GOTO 10\r\n\r\n");
+}
+
+// The screen of pass 2 as the error trap presents it when the output cannot
+// be written: the last line, its prefix white, its statement red up to the
+// remark, the remark white; the old output stays.
+TEST(PassTwoScreen, ShowsTheLastLineScannedWhenTheOutputCannotBeWritten) {
+  TempDir dir;
+  const std::string line10 = "10 PRINT 1 : REM hi";
+  writeFile(dir / "prog.bas", line10 + "\r\n");
+  writeFile(dir / "OUT.BAS", "10 THE OLD OUTPUT\r\n");
+  GronchWithoutFileSpace gronch;
+  PtyTerminal t(dir.path(), {}, gronch.path());
+  ANSWER_DIALOG(t, "prog\r", "out\r", "YYNN");
+  EXPECT_EQ(t.waitExit(), 1) << t.dump();
+
+  EXPECT_EQ(t.rowText(1).rfind("Scanning line: 10", 0), 0u) << t.dump();
+  EXPECT_EQ(t.rowText(3), line10) << t.dump();
+  EXPECT_TRUE(t.showsText("Disk full, program terminated")) << t.dump();
+  EXPECT_LOOK(t, 1, 1, white, false, false);
+  EXPECT_LOOK(t, 1, 16, lightRed, false, false);
+  EXPECT_LOOK(t, 3, 1, white, false, false);
+  EXPECT_LOOK(t, 3, 4, lightRed, false, false);
+  EXPECT_LOOK(t, 3, 12, lightRed, false, false);
+  EXPECT_LOOK(t, 3, 19, white, false, false);
+  EXPECT_EQ(t.rowText(8).rfind("Scanning position:", 0), 0u) << t.dump();
+  EXPECT_EQ(readFile(dir / "OUT.BAS"), "10 THE OLD OUTPUT\r\n");
+  EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"OUT.BAS", "prog.bas"}));
 }
 
 struct GlyphCase {
@@ -221,26 +235,19 @@ struct GlyphCase {
 class ControlBytes : public ::testing::TestWithParam<GlyphCase> {};
 
 // A program line holding a clear-screen sequence and a title-setting OSC:
-// both show as glyphs, nothing is cleared and the title stays.
+// both show as glyphs, nothing is cleared and the title stays. The output
+// cannot be written, so that the trap presents pass 2's screen with the line.
 TEST_P(ControlBytes, ShowAsGlyphsAndAreNeverObeyed) {
   TempDir dir;
-  FifoInput fifo(dir / "prog.bas");
-  PtyTerminal t(dir.path(), TerminalSetup{25, 80, "xterm-256color", GetParam().locale});
-  ANSWER_DIALOG(t, "prog\r", "out\r", "YNNN");
   const std::string line = "10 PRINT \"\x1b[2J\x1b]0;pwned\x07\x9b" "31m\"";
-  ASSERT_TRUE(fifo.open(t)) << t.dump();
-  fifo.write(line + "\r\n");
-  END_PASS_ONE(t, fifo);
-  ASSERT_TRUE(fifo.open(t)) << t.dump();
-  fifo.write(line + "\r\n");
-  ASSERT_TRUE(t.waitFor([&] { return t.rowText(3) == GetParam().shown; })) << t.dump();
+  writeFile(dir / "prog.bas", line + "\r\n");
+  GronchWithoutFileSpace gronch;
+  PtyTerminal t(dir.path(), TerminalSetup{25, 80, "xterm-256color", GetParam().locale}, gronch.path());
+  ANSWER_DIALOG(t, "prog\r", "out\r", "YNNN");
+  EXPECT_EQ(t.waitExit(), 1) << t.dump();
+  EXPECT_EQ(t.rowText(3), GetParam().shown) << t.dump();
   EXPECT_EQ(t.rowText(1).rfind("Scanning line: 10", 0), 0u) << t.dump();
   EXPECT_TRUE(t.titles().empty()) << "title set to " << t.titles().front();
-  fifo.close();
-  WAIT_FOR_TEXT(t, completion);
-  t.type("n");
-  EXPECT_EQ(t.waitExit(), 0) << t.dump();
-  EXPECT_TRUE(t.titles().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -270,21 +277,17 @@ INSTANTIATE_TEST_SUITE_P(Keys, SpecialKey, ::testing::Values("\x1bOP", "\x1b", "
                            return k == "\x1bOP" ? "F1" : k == "\x1b" ? "Esc" : "Up";
                          });
 
-// Ctrl-C in the middle of pass 2: nothing left behind, the terminal sane,
-// status 130.
+// Ctrl-C in the middle of pass 1: nothing left behind, the terminal sane,
+// status 130. (Every signal's removal of the temporary output is shown by
+// the headless signal tests.)
 TEST(Interrupt, CtrlCMidPassLeavesNoFileAndASaneTerminal) {
   TempDir dir;
   FifoInput fifo(dir / "prog.bas");
   PtyTerminal t(dir.path());
   ANSWER_DIALOG(t, "prog\r", "out\r", "YYYN");
   ASSERT_TRUE(fifo.open(t)) << t.dump();
-  fifo.write("10 PRINT 1\r\n20 PRINT 2\r\n");
-  END_PASS_ONE(t, fifo);
-  ASSERT_TRUE(fifo.open(t)) << t.dump();
   fifo.write("10 PRINT 1\r\n");
-  ASSERT_TRUE(t.waitFor([&] { return t.rowText(1).rfind("Scanning line: 10", 0) == 0; })) << t.dump();
-  // The temporary output exists now; Ctrl-C must take it away.
-  EXPECT_EQ(listDir(dir.path()).size(), 2u);
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(4) == "Number of lines input: 1"; })) << t.dump();
 
   t.type("\x03");
   EXPECT_EQ(t.waitExit(), 130) << t.dump();
@@ -295,7 +298,7 @@ TEST(Interrupt, CtrlCMidPassLeavesNoFileAndASaneTerminal) {
   EXPECT_TRUE(modes.c_lflag & ECHO);
   EXPECT_TRUE(modes.c_lflag & ISIG);
   // Back on the normal screen, which the program never drew on.
-  EXPECT_FALSE(t.showsText("Scanning line:")) << t.dump();
+  EXPECT_FALSE(t.showsText("Number of lines input:")) << t.dump();
 }
 
 // The error trap's message also stays readable after the program ended.
