@@ -12,20 +12,17 @@
 namespace gronch::checks {
 
 // The line numbers the program refers to: the number after each THEN, GOTO,
-// ELSE, GOSUB, RESUME, RUN and RESTORE, and the further numbers of a comma
-// list that ends at the next colon. Worked out here on its own, so that a
-// fault in pass 1 shows as a lost jump target.
+// ELSE, GOSUB, RESUME, RUN, RESTORE and RETURN (a written 0 included), and
+// the further numbers of a comma list that ends at the next colon; a number
+// compared with ERL; both ends of a DELETE range; CHAIN's line. Worked out
+// here on its own, so that a fault in pass 1 shows as a lost jump target.
 std::vector<LineNumber> referencedNumbers(const std::vector<Text>& program);
-
-// True when the line numbers of the program rise strictly from line to line,
-// the order in which BASIC keeps a program and the order pass 2 relies on.
-bool ascendingLineNumbers(const std::vector<Text>& program);
 
 // Every broken promise, one message each; empty when the crunch is sound.
 // `output` is the output program line by line, the final line included.
 // `protectedLines` are the accepted protected numbers (empty when the
-// protect answer was not "Y"). Jump targets are checked only when the input
-// is in ascending order.
+// protect answer was not "Y"). Jump targets are checked in any order of the
+// input lines.
 std::vector<std::string> crunchViolations(const std::vector<Text>& input,
                                           const std::vector<Text>& output,
                                           const std::vector<LineNumber>& protectedLines);

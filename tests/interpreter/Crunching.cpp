@@ -45,6 +45,9 @@ TestProgram loadTestProgram(const std::string& name) {
   p.keyboard = readLines(programsDir / (name + ".in"));
   for (const std::string& n : readLines(programsDir / (name + ".protect")))
     p.protect.push_back(std::stod(n));
+  if (std::filesystem::is_directory(programsDir / name))
+    for (const auto& e : std::filesystem::directory_iterator(programsDir / name))
+      p.files.emplace_back(e.path().filename().string(), programFile(readLines(e.path())));
   return p;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "basictext/Types.h"
@@ -11,12 +12,14 @@
 namespace gronch::testing {
 
 // A program of programs/: NAME.bas, with the keyboard answers of NAME.in
-// (one per line) and the line numbers to protect of NAME.protect.
+// (one per line), the line numbers to protect of NAME.protect, and the
+// programs of the directory NAME/ that it chains to.
 struct TestProgram {
   std::string name;
   std::vector<Text> lines;
   std::vector<std::string> keyboard;
   std::vector<LineNumber> protect;
+  std::vector<std::pair<std::string, std::string>> files;  // name, bytes (CR LF)
 };
 
 std::vector<std::string> testProgramNames();

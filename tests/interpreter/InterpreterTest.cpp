@@ -45,13 +45,19 @@ TEST_P(InInterpreter, CrunchedFormsPrintWhatTheOriginalPrints) {
   TempDir dir;
 
   // Many combinations give the same text: each distinct text is run once.
+  // gronch's output is a program too: it is crunched once more with the
+  // same answers, and that must run the same as well.
   std::map<std::string, std::vector<std::string>> distinct;  // file bytes -> labels
-  for (const Answers& a : everyCombination())
-    distinct[programFile(crunchWithGronch(dir.path(), program.lines, a, program.protect))]
-        .push_back(a.label());
+  for (const Answers& a : everyCombination()) {
+    const std::vector<Text> once = crunchWithGronch(dir.path(), program.lines, a, program.protect);
+    distinct[programFile(once)].push_back(a.label());
+    const std::vector<Text> twice = crunchWithGronch(dir.path(), once, a, program.protect);
+    distinct[programFile(twice)].push_back(a.label() + "(twice)");
+  }
 
-  std::vector<BasicRun> runs{{programFile(program.lines), keyboard(program.keyboard)}};
-  for (const auto& [text, labels] : distinct) runs.push_back({text, keyboard(program.keyboard)});
+  std::vector<BasicRun> runs{{programFile(program.lines), keyboard(program.keyboard), program.files}};
+  for (const auto& [text, labels] : distinct)
+    runs.push_back({text, keyboard(program.keyboard), program.files});
   const auto results = runInPcBasic(*pcbasic, dir / "basic", runs, parallelRuns());
 
   const BasicOutput& original = results[0];
@@ -162,8 +168,8 @@ void expectPrinted(const std::vector<Difference>& cases) {
     const auto work = dir / ("case" + std::to_string(i));
     std::filesystem::create_directories(work);
     crunchedTexts.push_back(programFile(crunchWithGronch(work, d.lines, d.answers, d.protect)));
-    runs.push_back({programFile(d.lines), ""});
-    runs.push_back({crunchedTexts.back(), ""});
+    runs.push_back({programFile(d.lines), "", {}});
+    runs.push_back({crunchedTexts.back(), "", {}});
   }
   const auto results = runInPcBasic(*pcbasic, dir / "basic", runs, parallelRuns());
   for (size_t i = 0; i < cases.size(); ++i) {

@@ -36,12 +36,23 @@ TEST(CrunchViolations, SeeEachKindOfFault) {
             2u);  // too long, and longer than the input
   EXPECT_EQ(checks::crunchViolations(in, {"10 GOTO 30", "20 X=1", "30 PRINT X", ""}, {20}).size(),
             1u);
-  // Out of order, a lost target is the cursor's business, not a fault.
-  EXPECT_TRUE(checks::crunchViolations({"30 PRINT", "10 GOTO 30"}, {"30 PRINT:GOTO 30"}, {}).empty());
-  // Comma lists stop at a colon; THEN 0 starts no list.
+  // Lines out of order keep their targets too.
+  EXPECT_EQ(checks::crunchViolations({"30 PRINT", "10 GOTO 30", "20 X=1"}, {"10 GOTO 30:X=1:PRINT"},
+                                     {})
+                .size(),
+            1u);
+  // A line left with nothing but its number, unless it was one already.
+  EXPECT_EQ(checks::crunchViolations({"10 PRINT", "20'X"}, {"10 PRINT", "20", ""}, {}).size(), 1u);
+  EXPECT_TRUE(checks::crunchViolations({"10 PRINT", "20 "}, {"10 PRINT", "20 ", ""}, {}).empty());
+  // Comma lists stop at a colon; THEN followed by no number starts no list.
   EXPECT_EQ(checks::referencedNumbers({"10 ON X GOSUB 600,700:Y=F(1,2)", "20 IF A THEN PRINT B,7",
                                        "30 RESTORE 90"}),
             (std::vector<LineNumber>{90, 600, 700}));
+  // Line 0 and its list, RETURN n, ERL on either side, DELETE ranges, CHAIN.
+  EXPECT_EQ(checks::referencedNumbers({"10 ON I GOTO 0,20:RETURN 30", "20 IF ERL=40 OR 50<>ERL THEN 60",
+                                       "30 CHAIN MERGE \"O\",70,ALL,DELETE 80-90:DELETE -95",
+                                       "40 RETURN:RESUME:RUN:PRINT ERL"}),
+            (std::vector<LineNumber>{0, 20, 30, 40, 50, 60, 70, 80, 90, 95}));
 }
 
 class EveryCrunch : public ::testing::TestWithParam<std::string> {};

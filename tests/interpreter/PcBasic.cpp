@@ -36,6 +36,7 @@ pid_t start(const std::filesystem::path& pcbasic, const std::filesystem::path& d
             const BasicRun& run) {
   std::filesystem::create_directories(dir);
   writeFile(dir / "P.BAS", run.program);
+  for (const auto& [name, bytes] : run.files) writeFile(dir / name, bytes);
 
   int in[2];
   if (pipe(in) != 0) throw std::runtime_error("pipe");

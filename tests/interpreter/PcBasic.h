@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gronch::testing {
@@ -15,6 +16,8 @@ namespace gronch::testing {
 struct BasicRun {
   std::string program;   // the program file's bytes, lines ended by CR LF
   std::string keyboard;  // answers, one per line, each ended by a CR
+  // Further files beside the program, by name: a program it chains to.
+  std::vector<std::pair<std::string, std::string>> files;
 };
 
 struct BasicOutput {
