@@ -101,7 +101,7 @@ void BM_scanLine(benchmark::State& state) {
     if (++i == lines.size()) {
       state.PauseTiming();
       i = 0;
-      references.clear();
+      references = ReferenceSet{};
       counters = RunCounters{};
       state.ResumeTiming();
     }

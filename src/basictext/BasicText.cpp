@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -61,11 +60,6 @@ char* putReal(char* out, double x) {
 
 }  // namespace
 
-Text charText(int code) {
-  if (code < 0 || code > 255) throw BasicError(errors::illegalFunctionCall);
-  return Text(1, static_cast<char>(code));
-}
-
 int asciiOf(std::string_view t) {
   if (t.empty()) throw BasicError(errors::illegalFunctionCall);
   return static_cast<unsigned char>(t[0]);
@@ -84,11 +78,6 @@ std::string_view midText(std::string_view t, int start) {
   auto from = static_cast<size_t>(start - 1);
   if (from >= t.size()) return {};
   return t.substr(from);
-}
-
-std::string_view leftText(std::string_view t, int n) {
-  requireNonNegative(n);
-  return t.substr(0, static_cast<size_t>(n));
 }
 
 std::string_view rightText(std::string_view t, int n) {
@@ -113,15 +102,6 @@ Text concat(std::string_view a, std::string_view b) {
   out.append(a);
   out.append(b);
   return out;
-}
-
-int compareText(std::string_view a, std::string_view b) {
-  size_t common = a.size() < b.size() ? a.size() : b.size();
-  // memcmp compares as unsigned char, whatever the signedness of char.
-  int c = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
-  if (c != 0) return c < 0 ? -1 : 1;
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
 }
 
 Text upperAscii(std::string_view t) {

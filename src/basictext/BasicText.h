@@ -1,5 +1,5 @@
 // BASIC's string and number semantics, which decide the output at the edges:
-// 1-based positions, substrings past the end, byte-code comparison, VAL and
+// 1-based positions, substrings past the end, VAL and
 // the way BASIC prints a number. No locale is consulted anywhere.
 #pragma once
 
@@ -12,15 +12,12 @@ namespace gronch {
 
 inline int length(std::string_view t) { return static_cast<int>(t.size()); }
 
-Text charText(int code);
-
 // Code 0-255 of the first byte; an empty text raises BasicError 5.
 int asciiOf(std::string_view t);
 
 // Up to count bytes from 1-based start; empty when start lies past the end.
 std::string_view midText(std::string_view t, int start, int count);
 std::string_view midText(std::string_view t, int start);
-std::string_view leftText(std::string_view t, int n);
 std::string_view rightText(std::string_view t, int n);
 
 // 1-based position of pattern at or after start, 0 when absent.
@@ -28,9 +25,6 @@ int instr(int start, std::string_view t, std::string_view pattern);
 inline int instr(std::string_view t, std::string_view pattern) { return instr(1, t, pattern); }
 
 Text concat(std::string_view a, std::string_view b);
-
-// Byte-wise by unsigned code; a prefix is smaller than the longer text.
-int compareText(std::string_view a, std::string_view b);
 
 // Lowers codes 97-122 by 32; every other byte is unchanged.
 Text upperAscii(std::string_view t);

@@ -2,24 +2,12 @@
 
 #include <algorithm>
 #include <iterator>
-#include <stdexcept>
 
 namespace gronch {
 
-namespace {
-int clampedCount(int k) { return std::clamp(k, 0, ProtectSet::capacity); }
-}  // namespace
-
-void ProtectSet::store(int slot, LineNumber v) {
-  if (slot < 0 || slot > capacity) throw std::out_of_range("protected-line slot out of range");
-  slots_[static_cast<size_t>(slot)] = v;
-  // A stored value may land among the accepted ones; the order is no longer known.
-  if (slot < accepted_) sortedCount_ = -1;
-}
-
 bool ProtectSet::offer(LineNumber v) {
   const int k = accepted_;
-  store(k, v);
+  slots_[static_cast<size_t>(k)] = v;  // the slot after the accepted ones
   if (!(v > 0) || k >= capacity) return false;
   accepted_ = k + 1;
   return true;
@@ -31,8 +19,7 @@ void ProtectSet::protectRange(LineNumber first, LineNumber last) {
 }
 
 void ProtectSet::orderAscending() {
-  const int k = clampedCount(accepted_);
-  std::sort(slots_.begin(), slots_.begin() + k);
+  std::sort(slots_.begin(), slots_.begin() + accepted_);
   sortedCount_ = accepted_;
   std::sort(ranges_.begin(), ranges_.end());
   // Merge overlapping ranges, so that the last range starting at or below a
@@ -61,9 +48,8 @@ bool ProtectSet::inRange(LineNumber line) const {
 // After ordering this is a binary search; before it (or after the accepted
 // count changed) a plain scan of the accepted slots gives the same answer.
 Protection ProtectSet::protectStep(LineNumber line) const {
-  const int k = clampedCount(accepted_);
   const auto first = slots_.begin();
-  const auto last = slots_.begin() + k;
+  const auto last = slots_.begin() + accepted_;
   bool found;
   if (sortedCount_ == accepted_)
     found = std::binary_search(first, last, line);
@@ -71,14 +57,6 @@ Protection ProtectSet::protectStep(LineNumber line) const {
     found = std::find(first, last, line) != last;
   if (!found && !ranges_.empty()) found = inRange(line);
   return found ? Protection::Protected : Protection::NotProtected;
-}
-
-void ProtectSet::clear() {
-  slots_.fill(0);
-  accepted_ = 0;
-  sortedCount_ = -1;
-  ranges_.clear();
-  rangesOrdered_ = true;
 }
 
 }  // namespace gronch

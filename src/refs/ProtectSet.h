@@ -17,14 +17,10 @@ class ProtectSet {
  public:
   static constexpr int capacity = 1000;
 
-  void store(int slot, LineNumber v);  // slot 0..1000
   // One number typed at the protect prompt: stored in the slot after the
   // accepted ones, and accepted when it is above 0 and there is room. True
   // when the prompt is to be shown again.
   bool offer(LineNumber v);
-  void setAcceptedCount(int k) { accepted_ = k; }
-  int acceptedCount() const { return accepted_; }
-  LineNumber slot(int i) const { return slots_[static_cast<size_t>(i)]; }
   // Protects every line whose number lies in first..last, both included.
   // Ranges need no slot and have no cap.
   void protectRange(LineNumber first, LineNumber last);
@@ -32,7 +28,6 @@ class ProtectSet {
   // The protection test: answers by lookup among the accepted numbers and
   // the ranges.
   Protection protectStep(LineNumber line) const;
-  void clear();
 
  private:
   bool inRange(LineNumber line) const;

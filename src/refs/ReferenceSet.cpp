@@ -16,10 +16,4 @@ void ReferenceSet::orderDescending() {
   std::sort(values_.begin(), values_.end(), std::greater<LineNumber>());
 }
 
-void ReferenceSet::clear() {
-  values_.clear();
-  seen_.clear();
-  ends_.clear();
-}
-
 }  // namespace gronch

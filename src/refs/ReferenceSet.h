@@ -28,10 +28,6 @@ class LineNumberLookup {
     else
       other_.insert(v);
   }
-  void clear() {
-    whole_.reset();
-    other_.clear();
-  }
 
  private:
   static constexpr int largestWhole = 65535;
@@ -57,10 +53,6 @@ class ReferenceSet {
   void addLineEnd(LineNumber v) { ends_.insert(v); }
   bool endsLine(LineNumber line) const { return ends_.contains(line); }
 
-  void clear();
-
-  // Slot i (1-based), for tests: after ordering, slot 1 is the largest.
-  LineNumber slot(int i) const { return values_[static_cast<size_t>(i - 1)]; }
 
  private:
   std::vector<LineNumber> values_;

@@ -47,6 +47,25 @@ TEST_F(Dialog, MissingInputAsksAgainAndKeepsTheProtectedNumbers) {
   EXPECT_EQ(readFile(dir / "OUT.BAS"), crlf({"10 A=1", "20 B = 2", "30 C=3", ""}));
 }
 
+// The prompt takes 1000 numbers and asks once more; the number typed then
+// ends the list unprotected. The answers after it are only right if exactly
+// 1001 prompts were shown: the "y" answers the completion question.
+TEST_F(Dialog, ProtectsAThousandLinesAndEndsTheListAtThe1001stPrompt) {
+  std::vector<std::string> lines, protect;
+  for (int n = 1; n <= 1002; ++n) lines.push_back(std::to_string(n) + " A = 1");
+  for (int n = 1; n <= 1001; ++n) protect.push_back(std::to_string(n));
+  writeFile(dir / "PROG.BAS", crlf(lines));
+  std::vector<std::string> typed = {"prog", "out", "Y", "N", "N", "Y"};
+  typed.insert(typed.end(), protect.begin(), protect.end());
+  for (const char* a : {"y", "prog", "again", "Y", "N", "N", "N", "n"}) typed.push_back(a);
+  RunResult r = runGronch(dir.path(), answers(typed));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> expected(lines.begin(), lines.begin() + 1000);
+  expected.insert(expected.end(), {"1001 A=1", "1002 A=1", ""});
+  EXPECT_EQ(readFile(dir / "OUT.BAS"), crlf(expected));
+  EXPECT_TRUE(std::filesystem::exists(dir / "AGAIN.BAS"));
+}
+
 TEST_F(Dialog, YesAtCompletionStartsASecondRunOnAnotherProgram) {
   writeFile(dir / "ONE.BAS", crlf({"10 X = 1"}));
   writeFile(dir / "TWO.BAS", crlf({"10 Y = 2"}));

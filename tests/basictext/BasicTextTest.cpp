@@ -18,14 +18,11 @@ int codeOf(void (*f)()) {
   return 0;
 }
 
-TEST(BasicText, AsciiOfAndCharText) {
+TEST(BasicText, AsciiOf) {
   EXPECT_EQ(codeOf([] { asciiOf(""); }), errors::illegalFunctionCall);
   EXPECT_EQ(asciiOf("10 REM"), 49);
   EXPECT_EQ(asciiOf("\xff"), 255);  // unsigned, whatever char's signedness
   EXPECT_EQ(asciiOf("^"), 94);
-  EXPECT_EQ(charText(0), "\0"s);
-  EXPECT_EQ(charText(200), "\xc8");
-  EXPECT_EQ(codeOf([] { charText(256); }), errors::illegalFunctionCall);
 }
 
 TEST(BasicText, SubstringsAtTheEdges) {
@@ -35,15 +32,13 @@ TEST(BasicText, SubstringsAtTheEdges) {
   const Case cases[] = {
       {midText("ABC", 4, 1), ""},   {midText("ABC", 9), ""},     {midText("ABC", 2), "BC"},
       {midText("ABC", 2, 9), "BC"}, {midText("ABC", 1, 0), ""},  {midText("ABC", 3, 1), "C"},
-      {midText("", 1), ""},         {leftText("ABC", 0), ""},    {leftText("ABC", 2), "AB"},
-      {leftText("ABC", 3), "ABC"},  {leftText("ABC", 99), "ABC"}, {rightText("ABC", 0), ""},
+      {midText("", 1), ""},         {rightText("ABC", 0), ""},
       {rightText("ABC", 2), "BC"},  {rightText("ABC", 3), "ABC"}, {rightText("ABC", 99), "ABC"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].got, cases[i].want) << "case " << i;
   // Positions below 1 and negative counts are BASIC's illegal function call.
   EXPECT_EQ(codeOf([] { midText("ABC", 0); }), errors::illegalFunctionCall);
   EXPECT_EQ(codeOf([] { midText("ABC", 1, -1); }), errors::illegalFunctionCall);
-  EXPECT_EQ(codeOf([] { leftText("ABC", -1); }), errors::illegalFunctionCall);
   EXPECT_EQ(codeOf([] { rightText("ABC", -1); }), errors::illegalFunctionCall);
 }
 
@@ -66,17 +61,6 @@ TEST(BasicText, ConcatAndUpperAscii) {
   EXPECT_EQ(upperAscii("prog.bas"), "PROG.BAS");
   // Only a-z change: the neighbours of the range, and bytes above 127, stay.
   EXPECT_EQ(upperAscii("`az{\xe4\xe1\x80\xff@Z["), "`AZ{\xe4\xe1\x80\xff@Z[");
-}
-
-TEST(BasicText, CompareByUnsignedCode) {
-  const char* ascending[] = {"", "\x01", ")", "*", "/", "0", "9", ":", "A", "A\x01", "AB", "^", "a", "\x7f", "\x80", "\xff"};
-  for (size_t i = 0; i + 1 < std::size(ascending); ++i) {
-    EXPECT_LT(compareText(ascending[i], ascending[i + 1]), 0) << i;
-    EXPECT_GT(compareText(ascending[i + 1], ascending[i]), 0) << i;
-    EXPECT_EQ(compareText(ascending[i], ascending[i]), 0) << i;
-  }
-  EXPECT_EQ(compareText("A\0B"s, "A\0B"s), 0);
-  EXPECT_LT(compareText("A\0"s, "A\0B"s), 0);
 }
 
 TEST(BasicText, BasicValReadsTheNumberAtTheStart) {

@@ -72,9 +72,21 @@ TEST(HeadlessBackend, MessagesGoToTheErrorOutputAsOneLine) {
   HeadlessPipes p("");
   Screen s(p.backend());
   s.noteMessage("Disk full, program terminated");
-  s.tone(1000, 6);  // silent
   EXPECT_EQ(p.err.drain(), "Disk full, program terminated\n");
   EXPECT_EQ(s.rowText(1), "");  // the screen itself is the trap's business
+}
+
+// Headless, a tone is silent: no bell or any other byte goes out, and the
+// screen printed at the end is the same.
+TEST(HeadlessBackend, TonesWriteNothing) {
+  HeadlessPipes p("");
+  Screen s(p.backend());
+  s.write("Done");
+  s.tone(1000, 6);
+  s.tone(660, 5);
+  s.finish();
+  EXPECT_EQ(p.out.drain(), "Done\n");
+  EXPECT_EQ(p.err.drain(), "");
 }
 
 }  // namespace

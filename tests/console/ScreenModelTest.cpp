@@ -123,14 +123,24 @@ TEST(ScreenModel, RowTextKeepsRawBytesAndDropsTrailingBlanks) {
   EXPECT_EQ(s.rowText(2), std::string("  a\x01\xb0 b", 7));
 }
 
+// Without a terminal, presenting, tones, messages and the end leave the
+// model as it was: every cell, the cursor and the colour.
 TEST(ScreenModel, ModelWithoutBackendIsHeadlessAndQuiet) {
   Screen s;
   EXPECT_TRUE(s.headless());
+  s.moveTo(5, 7);
+  s.setColour(14, 1);
+  s.write("kept");
+  const ScreenModel before = s.model();
   s.present();
   s.tone(1000, 6);
   s.noteMessage("nothing");
   s.finish();
   EXPECT_EQ(s.pollKey(), "");
+  const ScreenModel after = s.model();
+  EXPECT_TRUE(after.cells == before.cells);
+  EXPECT_EQ(cursorOf(s), (Cursor{5, 11}));
+  EXPECT_EQ(after.colour, (Colour{14, 1}));
   EXPECT_THROW(s.inputLine("? "), InputEnded);
 }
 

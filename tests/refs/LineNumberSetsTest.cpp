@@ -16,26 +16,15 @@ ReferenceSet referencesOf(const std::vector<LineNumber>& values) {
   return r;
 }
 
-std::vector<LineNumber> slotsOf(const ReferenceSet& r) {
-  std::vector<LineNumber> v;
-  for (int i = 1; i <= r.count(); ++i) v.push_back(r.slot(i));
-  return v;
-}
-
-TEST(ReferenceSet, KeepsFirstOccurrenceOrderUntilOrderedLargestFirst) {
-  ReferenceSet r = referencesOf({500, 100, 300});
-  EXPECT_EQ(slotsOf(r), (std::vector<LineNumber>{500, 100, 300}));
-  EXPECT_TRUE(r.contains(100));
-  EXPECT_FALSE(r.contains(200));
+TEST(ReferenceSet, HoldsEachNumberOnceWhateverItsKind) {
+  ReferenceSet r = referencesOf({500, 100, 2.5, -5, 0, 65535, 70000});
+  for (LineNumber v : {500.0, 100.0, 2.5, -5.0, 0.0, 65535.0, 70000.0})
+    EXPECT_TRUE(r.contains(v)) << v;
+  for (LineNumber v : {200.0, 2.0, 3.0, -4.0, 65534.0, 1.0}) EXPECT_FALSE(r.contains(v)) << v;
+  EXPECT_EQ(r.count(), 7);
   r.orderDescending();
-  EXPECT_EQ(slotsOf(r), (std::vector<LineNumber>{500, 300, 100}));
-  EXPECT_EQ(r.count(), 3);
-}
-
-TEST(ReferenceSet, OrdersNegativeAndFractionalValuesToo) {
-  ReferenceSet r = referencesOf({2.5, -5, 1000, 2, 0});
-  r.orderDescending();
-  EXPECT_EQ(slotsOf(r), (std::vector<LineNumber>{1000, 2.5, 2, 0, -5}));
+  EXPECT_TRUE(r.contains(2.5));
+  EXPECT_EQ(r.count(), 7);
 }
 
 // Pass 2 asks by membership: in any order, as often as it likes, so lines
@@ -57,9 +46,6 @@ TEST(ReferenceSet, KeepsTheLinesThatNothingMayBeJoinedBehindApart) {
   EXPECT_TRUE(r.endsLine(0.5));
   EXPECT_FALSE(r.endsLine(1010));
   EXPECT_FALSE(r.contains(0.5));  // an end is no reference by itself
-  r.clear();
-  EXPECT_FALSE(r.endsLine(30));
-  EXPECT_FALSE(r.isReferenced(30));
 }
 
 TEST(ReferenceSet, GrowsPastTwoThousandValues) {
@@ -67,33 +53,16 @@ TEST(ReferenceSet, GrowsPastTwoThousandValues) {
   for (int v = 1; v <= 5000; ++v) r.add(v);
   EXPECT_EQ(r.count(), 5000);
   r.orderDescending();
-  EXPECT_EQ(r.slot(1), 5000);
-  EXPECT_EQ(r.slot(5000), 1);
   for (int line = 1; line <= 5000; ++line) ASSERT_TRUE(r.isReferenced(line)) << line;
-  r.clear();
-  EXPECT_EQ(r.count(), 0);
-  EXPECT_FALSE(r.contains(1));
+  EXPECT_FALSE(r.isReferenced(5001));
 }
 
-// The dialog stores 30, 10, 20 and then the 0 that ends the list.
+// As typed at the prompt: 30, 10, 20 and the 0 that ends the list.
 ProtectSet enteredAsThirtyTenTwentyZero() {
   ProtectSet p;
-  p.store(0, 30);
-  p.store(1, 10);
-  p.store(2, 20);
-  p.store(3, 0);
-  p.setAcceptedCount(3);
+  for (LineNumber v : {30, 10, 20}) EXPECT_TRUE(p.offer(v)) << v;
+  EXPECT_FALSE(p.offer(0));
   return p;
-}
-
-TEST(ProtectSet, OrdersTheAcceptedNumbersAndLeavesTheEndValueOutside) {
-  ProtectSet p = enteredAsThirtyTenTwentyZero();
-  p.orderAscending();
-  EXPECT_EQ(p.acceptedCount(), 3);
-  EXPECT_EQ(p.slot(0), 10);
-  EXPECT_EQ(p.slot(1), 20);
-  EXPECT_EQ(p.slot(2), 30);
-  EXPECT_EQ(p.slot(3), 0);
 }
 
 TEST(ProtectSet, AnswersByLookupWhetherOrderedOrNot) {
@@ -108,56 +77,70 @@ TEST(ProtectSet, AnswersByLookupWhetherOrderedOrNot) {
   }
 }
 
+// The prompt ends at the first number that is not above 0; that number is
+// not protected, nor is anything typed after it.
+TEST(ProtectSet, TheFirstNumberNotAbove0EndsTheList) {
+  for (LineNumber end : {0.0, -5.0, -0.5}) {
+    ProtectSet p;
+    EXPECT_TRUE(p.offer(2.5));
+    EXPECT_FALSE(p.offer(end)) << end;
+    p.orderAscending();
+    EXPECT_EQ(p.protectStep(2.5), Protection::Protected);
+    EXPECT_EQ(p.protectStep(end), Protection::NotProtected) << end;
+  }
+}
+
+// 1000 numbers are accepted and the prompt asks once more: the 1001st
+// number is taken but not accepted, and ends the list.
+TEST(ProtectSet, AcceptsAThousandNumbersAndEndsAtThe1001st) {
+  ProtectSet p;
+  for (int v = 1000; v >= 1; --v) ASSERT_TRUE(p.offer(10 * v)) << v;
+  EXPECT_FALSE(p.offer(10010));
+  p.orderAscending();
+  for (int v = 1; v <= 1000; ++v)
+    ASSERT_EQ(p.protectStep(10 * v), Protection::Protected) << 10 * v;
+  EXPECT_EQ(p.protectStep(10010), Protection::NotProtected);
+  EXPECT_EQ(p.protectStep(5), Protection::NotProtected);
+}
+
 // Numbers of lines that do not exist must not hide a real protected line, as
 // they would from a cursor that moves one entry per character.
 TEST(ProtectSet, NumbersOfMissingLinesDoNotHideALaterOne) {
   ProtectSet p;
-  const std::vector<LineNumber> entered{1, 2, 3, 4, 5, 6, 7, 8, 40};
-  for (size_t i = 0; i < entered.size(); ++i) p.store(static_cast<int>(i), entered[i]);
-  p.setAcceptedCount(static_cast<int>(entered.size()));
+  for (LineNumber v : {1, 2, 3, 4, 5, 6, 7, 8, 40}) p.offer(v);
   p.orderAscending();
   EXPECT_EQ(p.protectStep(40), Protection::Protected);
 }
 
-TEST(ProtectSet, ASingleNumberAndDuplicatesAreHonoured) {
+TEST(ProtectSet, ARepeatedNumberIsHonoured) {
   ProtectSet p;
-  p.store(0, 70);
-  p.setAcceptedCount(1);
+  p.offer(50);
+  p.offer(50);
   p.orderAscending();
-  EXPECT_EQ(p.protectStep(70), Protection::Protected);
-  EXPECT_EQ(p.protectStep(71), Protection::NotProtected);
-
-  ProtectSet twice;
-  twice.store(0, 50);
-  twice.store(1, 50);
-  twice.setAcceptedCount(2);
-  twice.orderAscending();
-  EXPECT_EQ(twice.protectStep(50), Protection::Protected);
+  EXPECT_EQ(p.protectStep(50), Protection::Protected);
+  EXPECT_EQ(p.protectStep(51), Protection::NotProtected);
 }
 
-TEST(ProtectSet, FollowsChangesMadeAfterOrdering) {
+// The missing-file path asks for more numbers after the list was ordered.
+TEST(ProtectSet, FollowsNumbersOfferedAfterOrdering) {
   ProtectSet p = enteredAsThirtyTenTwentyZero();
   p.orderAscending();
-  // More numbers appended after the first attempt (the missing-file path).
-  p.store(3, 5);
-  p.store(4, 0);
-  p.setAcceptedCount(4);
-  EXPECT_EQ(p.protectStep(5), Protection::Protected);
-  p.store(0, 7);  // overwrites the 10 among the accepted ones
-  EXPECT_EQ(p.protectStep(7), Protection::Protected);
-  EXPECT_EQ(p.protectStep(10), Protection::NotProtected);
+  EXPECT_TRUE(p.offer(5));
+  EXPECT_FALSE(p.offer(0));
+  for (LineNumber line : {5, 10, 20, 30})
+    EXPECT_EQ(p.protectStep(line), Protection::Protected) << line;
   p.orderAscending();
-  EXPECT_EQ(p.protectStep(7), Protection::Protected);
-  EXPECT_EQ(p.protectStep(30), Protection::Protected);
+  for (LineNumber line : {5, 10, 20, 30})
+    EXPECT_EQ(p.protectStep(line), Protection::Protected) << line;
+  EXPECT_EQ(p.protectStep(0), Protection::NotProtected);
 }
 
 TEST(ProtectSet, NothingIsProtectedWithNoAcceptedNumbers) {
   ProtectSet p;
-  p.store(0, 0);
+  EXPECT_FALSE(p.offer(0));
   EXPECT_EQ(p.protectStep(0), Protection::NotProtected);
   p.orderAscending();
   EXPECT_EQ(p.protectStep(0), Protection::NotProtected);
-  EXPECT_THROW(p.store(1001, 5), std::out_of_range);
 }
 
 // Ranges hold both ends and everything between, fractional numbers too;

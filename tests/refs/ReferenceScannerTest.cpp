@@ -38,14 +38,16 @@ struct Scan {
   RunCounters counters;
   ReferenceSet references;
   ReferenceScanner scanner{counters, references, reports.observer(), "PROG.BAS"};
-
-  // The recorded numbers in the order of first occurrence.
-  std::vector<LineNumber> recorded() const {
-    std::vector<LineNumber> v;
-    for (int i = 1; i <= references.count(); ++i) v.push_back(references.slot(i));
-    return v;
-  }
 };
+
+// The set holds these numbers and no others.
+::testing::AssertionResult holdsExactly(const ReferenceSet& r, const std::vector<LineNumber>& v) {
+  for (LineNumber x : v)
+    if (!r.contains(x)) return ::testing::AssertionFailure() << x << " is not recorded";
+  if (r.count() != static_cast<int>(v.size()))
+    return ::testing::AssertionFailure() << r.count() << " numbers recorded, not " << v.size();
+  return ::testing::AssertionSuccess();
+}
 
 struct ScanCase {
   const char* line;
@@ -57,7 +59,7 @@ class RecordedNumbers : public ::testing::TestWithParam<ScanCase> {};
 TEST_P(RecordedNumbers, AreTheNumbersAfterTheKeywordsAndInTheirLists) {
   Scan s;
   s.scanner.scanLine(GetParam().line);
-  EXPECT_EQ(s.recorded(), GetParam().recorded) << GetParam().line;
+  EXPECT_TRUE(holdsExactly(s.references, GetParam().recorded)) << GetParam().line;
   EXPECT_EQ(s.counters.references, static_cast<Number>(GetParam().recorded.size()));
   EXPECT_EQ(s.counters.linesRead, 1);
 }
@@ -133,7 +135,7 @@ TEST(ReferenceScanner, CountsEachDistinctNumberOnceAcrossLines) {
   s.scanner.scanLine("20 GOSUB 100");
   s.scanner.scanLine("30 IF A THEN 100 ELSE 40");
   s.scanner.scanLine("40 PRINT");
-  EXPECT_EQ(s.recorded(), (std::vector<LineNumber>{100, 40}));
+  EXPECT_TRUE(holdsExactly(s.references, {100, 40}));
   EXPECT_EQ(s.counters.references, 2);
   EXPECT_EQ(s.counters.linesRead, 4);
   // Each line is reported once it passed the check, and the distinct count
@@ -153,7 +155,7 @@ TEST(ReferenceScanner, MarksTheLinesThatNothingMayBeJoinedBehind) {
   s.scanner.scanLine("30 DELETE 1200:DELETE -1300:DELETE 1400-");
   for (LineNumber v : {30, 40, 1010, 1200, 1300}) EXPECT_TRUE(s.references.endsLine(v)) << v;
   for (LineNumber v : {50, 1000, 1400}) EXPECT_FALSE(s.references.endsLine(v)) << v;
-  EXPECT_EQ(s.recorded(), (std::vector<LineNumber>{50, 30, 40, 1000, 1010, 1200, 1300, 1400}));
+  EXPECT_TRUE(holdsExactly(s.references, {50, 30, 40, 1000, 1010, 1200, 1300, 1400}));
 }
 
 TEST(ReferenceScanner, ReportsTheCountOnANumberStepThatRecordsNothing) {

@@ -59,8 +59,7 @@ struct Rewrite {
     references.orderDescending();
   }
   void protectLines(const std::vector<LineNumber>& lines) {
-    for (size_t i = 0; i < lines.size(); ++i) protect.store(static_cast<int>(i), lines[i]);
-    protect.setAcceptedCount(static_cast<int>(lines.size()));
+    for (LineNumber v : lines) protect.offer(v);
     protect.orderAscending();
   }
 };
