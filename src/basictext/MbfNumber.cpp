@@ -158,7 +158,7 @@ std::string listed(const uint8_t* b, const Format& f) {
   std::string text = b[f.size - 2] >= 0x80 ? "-" : "";
   if (first > f.digits - 1 || length - first > f.digits + 1) {
     text += digits[0];
-    if (length > 1) text += "." + digits.substr(1);
+    if (length > 1) text.append(".").append(digits, 1);
     text += f.exponentLetter;
     text += first < 0 ? '-' : '+';
     const std::string e = std::to_string(first < 0 ? -first : first);
@@ -172,7 +172,7 @@ std::string listed(const uint8_t* b, const Format& f) {
   else if (beforePoint > 0)
     body = digits.substr(0, beforePoint) + "." + digits.substr(beforePoint);
   else
-    body = "." + std::string(-beforePoint, '0') + digits;
+    body.append(".").append(static_cast<size_t>(-beforePoint), '0').append(digits);
   if (body.find('.') == std::string::npos || f.suffix == '#') body += f.suffix;
   return text + body;
 }
