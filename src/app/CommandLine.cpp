@@ -3,6 +3,8 @@
 #include <getopt.h>
 
 #include <cstdlib>
+#include <initializer_list>
+#include <string_view>
 
 namespace gronch {
 namespace {
@@ -27,6 +29,14 @@ const option longOptions[] = {
 // faults get their own messages.
 constexpr const char* shortOptions = ":srcap:iqh";
 
+// A message put together from its parts. (Chains of operator+ on strings
+// draw a false -Wrestrict from GCC 12 at -O3.)
+std::string message(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text.append(part);
+  return text;
+}
+
 CommandLine usageError(std::string message) {
   CommandLine c;
   c.mode = CommandLine::Mode::UsageError;
@@ -41,7 +51,7 @@ bool parseLineNumber(const std::string& text, LineNumber& value, std::string& er
   // More digits than any line number has: out of range without overflowing.
   const long n = text.size() > 6 ? largestLineNumber + 1 : std::strtol(text.c_str(), nullptr, 10);
   if (n > largestLineNumber) {
-    error = "line number " + text + " is above 65529";
+    error = message({"line number ", text, " is above 65529"});
     return false;
   }
   value = static_cast<LineNumber>(n);
@@ -57,7 +67,7 @@ bool parseLineList(const std::string& list, std::vector<LineRange>& ranges, std:
     const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos
                                                                           : comma - start);
     if (item.empty()) {
-      error = "empty item in the line list '" + list + "'";
+      error = message({"empty item in the line list '", list, "'"});
       return false;
     }
     LineRange range;
@@ -67,12 +77,12 @@ bool parseLineList(const std::string& list, std::vector<LineRange>& ranges, std:
                           : parseLineNumber(item.substr(0, dash), range.first, error) &&
                                 parseLineNumber(item.substr(dash + 1), range.last, error);
     if (!read) {
-      if (error.empty()) error = "'" + item + "' is not a line number or a range";
+      if (error.empty()) error = message({"'", item, "' is not a line number or a range"});
       return false;
     }
     if (dash == std::string::npos) range.last = range.first;
     if (range.last < range.first) {
-      error = "the range " + item + " ends before it starts";
+      error = message({"the range ", item, " ends before it starts"});
       return false;
     }
     ranges.push_back(range);
@@ -85,7 +95,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
   CommandLine c;
   if (argc <= 1) return c;  // the dialog
 
-  bool spaces = false, remarks = false, combine = false, inPlace = false;
+  bool spaces = false, remarks = false, combine = false, protect = false, inPlace = false;
   opterr = 0;  // the messages are ours, with the program's own name
   optind = 0;  // a full reset, so that parsing can be repeated
   for (;;) {
@@ -102,7 +112,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       case 'p': {
         std::string error;
         if (!parseLineList(optarg, c.protectedLines, error)) return usageError(error);
-        c.options.protect = "Y";
+        protect = true;
         break;
       }
       case 'h': c.mode = CommandLine::Mode::Help; return c;
@@ -115,19 +125,18 @@ CommandLine parseCommandLine(int argc, char** argv) {
         const std::string arg = argv[optind > previous ? optind - 1 : optind];
         if (arg.rfind("--", 0) == 0) {
           const std::string name = arg.substr(0, arg.find('='));
-          if (optopt != 0) return usageError("option '" + name + "' takes no argument");
-          return usageError("unknown option '" + name + "'");
+          if (optopt != 0) return usageError(message({"option '", name, "' takes no argument"}));
+          return usageError(message({"unknown option '", name, "'"}));
         }
-        return usageError("unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
+        return usageError(message({"unknown option '-", std::string(1, static_cast<char>(optopt)), "'"}));
       }
     }
   }
 
   // No rewriting asked for: all three, as -a.
   if (!spaces && !remarks && !combine) spaces = remarks = combine = true;
-  c.options.spaces = spaces ? "Y" : "N";
-  c.options.remarks = remarks ? "Y" : "N";
-  c.options.combine = combine ? "Y" : "N";
+  auto answer = [](bool on) { return Text(on ? "Y" : "N"); };
+  c.options = Options{answer(spaces), answer(remarks), answer(combine), answer(protect)};
 
   std::vector<std::string> operands(argv + optind, argv + argc);
   if (inPlace) {
@@ -139,7 +148,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
     return c;
   }
   if (operands.empty()) return usageError("no INPUT given");
-  if (operands.size() > 2) return usageError("more than INPUT and OUTPUT given: '" + operands[2] + "'");
+  if (operands.size() > 2) return usageError(message({"more than INPUT and OUTPUT given: '", operands[2], "'"}));
   c.mode = CommandLine::Mode::Crunch;
   c.input = operands[0];
   if (operands.size() == 2) c.output = operands[1];
