@@ -30,6 +30,11 @@ std::filesystem::path runDir(const std::filesystem::path& work, size_t i) {
   return work / ("run" + std::to_string(i));
 }
 
+// Starts the interpreter with args in dir, which is also its HOME;
+// standard input from `in`, standard output and standard error to files there.
+pid_t spawnIn(const std::filesystem::path& pcbasic, const std::filesystem::path& dir,
+              const std::vector<std::string>& args, int in);
+
 // Starts one interpreter with its program written to P.BAS in its directory;
 // standard output and standard error go to files there.
 pid_t start(const std::filesystem::path& pcbasic, const std::filesystem::path& dir,
@@ -39,13 +44,31 @@ pid_t start(const std::filesystem::path& pcbasic, const std::filesystem::path& d
   for (const auto& [name, bytes] : run.files) writeFile(dir / name, bytes);
 
   int in[2];
-  if (pipe(in) != 0) throw std::runtime_error("pipe");
+  // Both ends close in the child; its standard input is a duplicate.
+  if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = spawnIn(pcbasic, dir, {"-n", "P.BAS", "--quit=True"}, in[0]);
+  close(in[0]);
+  if (pid < 0) {
+    close(in[1]);
+    throw std::runtime_error("cannot start " + pcbasic.string());
+  }
+  // The answers are short: they fit in the pipe at once.
+  signal(SIGPIPE, SIG_IGN);
+  for (size_t done = 0; done < run.keyboard.size();) {
+    const ssize_t n = write(in[1], run.keyboard.data() + done, run.keyboard.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(in[1]);
+  return pid;
+}
+
+pid_t spawnIn(const std::filesystem::path& pcbasic, const std::filesystem::path& dir,
+              const std::vector<std::string>& args, int in) {
   const std::string outPath = (dir / "stdout").string(), errPath = (dir / "stderr").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_addclose(&actions, in[0]);
-  posix_spawn_file_actions_addclose(&actions, in[1]);
+  posix_spawn_file_actions_adddup2(&actions, in, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
@@ -64,28 +87,16 @@ pid_t start(const std::filesystem::path& pcbasic, const std::filesystem::path& d
   envp.push_back(nullptr);
 
   std::string exe = pcbasic.string();
-  std::vector<std::string> args{exe, "-n", "P.BAS", "--quit=True"};
+  std::vector<std::string> all{exe};
+  all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
+  for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  if (rc != 0) {
-    close(in[1]);
-    throw std::runtime_error("cannot start " + exe);
-  }
-  // The answers are short: they fit in the pipe at once.
-  signal(SIGPIPE, SIG_IGN);
-  for (size_t done = 0; done < run.keyboard.size();) {
-    const ssize_t n = write(in[1], run.keyboard.data() + done, run.keyboard.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  close(in[1]);
-  return pid;
+  return rc == 0 ? pid : -1;
 }
 
 }  // namespace
@@ -137,6 +148,17 @@ std::vector<BasicOutput> runInPcBasic(const std::filesystem::path& pcbasic,
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return results;
+}
+
+bool convertWithPcBasic(const std::filesystem::path& pcbasic, const std::filesystem::path& dir,
+                        char mode, const std::string& from, const std::string& to) {
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t pid =
+      spawnIn(pcbasic, dir, {std::string("--convert=") + mode, from, to}, in);
+  close(in);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::filesystem::exists(dir / to);
 }
 
 std::string maskMessageLines(const std::string& printed) {

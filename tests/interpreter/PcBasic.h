@@ -36,6 +36,12 @@ std::vector<BasicOutput> runInPcBasic(const std::filesystem::path& pcbasic,
                                       const std::vector<BasicRun>& runs, int parallel,
                                       double timeoutSeconds = 60);
 
+// Converts the program file `from` into `to` in dir with
+// `pcbasic --convert=MODE`: "B" saves it tokenized, "A" as ASCII. True when
+// the interpreter wrote it.
+bool convertWithPcBasic(const std::filesystem::path& pcbasic, const std::filesystem::path& dir,
+                        char mode, const std::string& from, const std::string& to);
+
 // The output with the line number of every interpreter message that names
 // one ("Syntax error in 120") replaced by "#": joined lines move it.
 std::string maskMessageLines(const std::string& printed);
