@@ -9,7 +9,10 @@
 //   byte 1        how many protected numbers follow (taken modulo 64)
 //   2 bytes each  the protected numbers, little-endian
 //   the rest      the program: lines split at LF, a CR before the LF dropped;
-//                 lines over 255 bytes are left out, as no BASIC holds them
+//                 lines over 255 bytes are left out, as no BASIC holds them.
+//                 When its first byte is 255 it is a tokenized program file:
+//                 decoded, or refused as damaged with error 54 and nothing
+//                 else, and its ASCII form framed by the real line reader
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,8 @@
 
 #include "CrunchInvariants.h"
 #include "app/Crunch.h"
+#include "basictext/Detokenizer.h"
+#include "basictext/LineReader.h"
 #include "refs/ReferenceScanner.h"
 
 namespace {
@@ -29,7 +34,33 @@ struct FuzzCase {
   gronch::Options options;
   std::vector<LineNumber> protect;  // as typed, only with the protect answer "Y"
   std::vector<Text> program;
+  bool refused = false;  // a damaged tokenized program, or a line no reader hands out
 };
+
+[[noreturn]] void failDecoding(const std::string& what) {
+  std::fprintf(stderr, "fault: tokenized input: %s\n", what.c_str());
+  std::abort();
+}
+
+// The lines of a tokenized program as the dialog reads them.
+void readTokenized(const std::string& file, FuzzCase& c) {
+  std::string ascii;
+  try {
+    ascii = gronch::detokenize(file);
+  } catch (const gronch::BasicError& e) {
+    if (e.code() != gronch::errors::badFileMode || e.message().empty()) failDecoding(e.what());
+    c.refused = true;
+    return;
+  }
+  if (ascii.empty() || ascii.back() != '\x1a') failDecoding("no Ctrl-Z at the end");
+  gronch::LineReader reader = gronch::LineReader::fromMemory(ascii);
+  try {
+    while (!reader.atEnd()) c.program.emplace_back(reader.readLine());
+  } catch (const gronch::BasicError& e) {
+    if (e.code() != gronch::errors::lineBufferOverflow) failDecoding(e.what());
+    c.refused = true;
+  }
+}
 
 FuzzCase decode(const uint8_t* data, size_t size) {
   FuzzCase c;
@@ -49,6 +80,10 @@ FuzzCase decode(const uint8_t* data, size_t size) {
   if (c.options.protectLines()) c.protect = typed;
 
   const std::string text(reinterpret_cast<const char*>(data + pos), size - pos);
+  if (gronch::programFormOf(text) == gronch::ProgramForm::tokenized) {
+    readTokenized(text, c);
+    return c;
+  }
   size_t from = 0;
   while (from < text.size()) {
     size_t end = text.find('\n', from);
@@ -88,6 +123,7 @@ std::vector<LineNumber> accepted(const std::vector<LineNumber>& typed) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const FuzzCase c = decode(data, size);
+  if (c.refused) return 0;
   gronch::CrunchResult result;
   try {
     result = gronch::crunchInMemory(c.program, c.options, c.protect);

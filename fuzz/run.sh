@@ -31,6 +31,15 @@ for f in "$root"/examples/*.bas "$root"/tests/interpreter/programs/*.bas; do
   done
 done
 
+# Tokenized programs, whole and cut short.
+for f in "$root"/tests/basictext/tokenized/*.tok; do
+  name=$(basename "$f" .tok)
+  for answers in 07 0f; do
+    { printf "\\x$answers\\x00"; cat "$f"; } > "$seeds/tok-$name-$answers"
+  done
+  { printf '\x07\x00'; head -c 200 "$f"; } > "$seeds/tok-$name-cut"
+done
+
 if compgen -G "$here/regressions/*" >/dev/null; then
   echo "replaying fuzz/regressions"
   "$fuzzer" "$here"/regressions/*

@@ -21,7 +21,7 @@ constexpr unsigned char octalToken = 0x0B, hexToken = 0x0C, linePointerToken = 0
                         doubleToken = 0x1F;
 
 // Keyword tokens the listing treats specially.
-constexpr uint16_t dataToken = 0x84, remToken = 0x8F, elseToken = 0xA1, whileToken = 0xB1,
+constexpr uint16_t dataToken = 0x84, remToken = 0x8F, elseToken = 0xA1,
                    tabToken = 0xCE, usrToken = 0xD0, fnToken = 0xD1, spcToken = 0xD2,
                    quoteRemToken = 0xD9, plusToken = 0xE9;
 
@@ -218,7 +218,9 @@ class Lister {
       case octalToken: std::snprintf(s, sizeof s, "&O%o", v); break;
       case hexToken: std::snprintf(s, sizeof s, "&H%X", v); break;
       case integerToken: std::snprintf(s, sizeof s, "%d", static_cast<int16_t>(v)); break;
-      default: std::snprintf(s, sizeof s, "%u", v); break;  // a line number or pointer
+      case linePointerToken:  // not saved by the interpreter; listed as the line number
+      case lineNumberToken:
+      default: std::snprintf(s, sizeof s, "%u", v); break;
     }
     return s;
   }
