@@ -106,9 +106,9 @@ TEST(TokenizedData, KeepsTheBytesTheRunningProgramReads) {
   ASSERT_EQ(c.run.status, 0) << c.run.err;
 
   const auto results = runInPcBasic(*pcbasic, dir / "basic",
-                                    {{readFile(dir / "TOKENS.BAS"), ""},
-                                     {c.output, ""},
-                                     {readFile(dir / "ASCII.BAS"), ""}},
+                                    {{readFile(dir / "TOKENS.BAS"), "", {}},
+                                     {c.output, "", {}},
+                                     {readFile(dir / "ASCII.BAS"), "", {}}},
                                     3);
   EXPECT_EQ(results[0].printed, "\x82\xe0x\r\n");
   EXPECT_EQ(results[1].printed, results[0].printed) << c.output;
