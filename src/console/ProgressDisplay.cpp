@@ -22,15 +22,50 @@ constexpr int lineBlanks = maxLineLength;
 // The line under scan starts at cell 160, row 3 column 1.
 constexpr int lineFirstCell = 2 * screenColumns;
 
+// A label and the number shown after it. The number's leading blank falls on
+// the first column after the label's last non-blank character; where the
+// label ends in blanks, the value covers them.
+struct Label {
+  int row;
+  int column;
+  std::string_view text;
+  constexpr int valueColumn() const {
+    return column + static_cast<int>(text.find_last_not_of(' ')) + 1;
+  }
+};
+
+// The labels of the two pass screens, where they stand and so where their
+// values go.
+enum Field {
+  linesInput, linesReferenced, scanningLine, scanningPosition, inputFile, outputFile,
+  linesCombined, spacesDeleted, remarksDeleted, fieldCount
+};
+constexpr Label layout[fieldCount] = {
+    {4, 1, "Number of lines input: "},
+    {6, 1, "Number of lines referenced: "},
+    {1, 1, "Scanning line:"},
+    {8, 1, "Scanning position:   "},
+    {1, 26, "Input file: "},
+    {1, 53, "Output file: "},
+    {10, 1, "Number of lines combined:"},
+    {12, 1, "Number of spaces deleted:"},
+    {14, 1, "Number of REM statements deleted:"},
+};
+static_assert(layout[linesInput].valueColumn() == 23 && layout[scanningPosition].valueColumn() == 19);
+
+void moveToLabel(Screen& screen, Field f) { screen.moveTo(layout[f].row, layout[f].column); }
+void moveToValue(Screen& screen, Field f) { screen.moveTo(layout[f].row, layout[f].valueColumn()); }
+void writeLabel(Screen& screen, Field f) { screen.write(layout[f].text); }
+
 }  // namespace
 
 void ProgressDisplay::showPass1Frame(std::string_view inputName) {
   screen_.settle();
-  screen_.moveTo(4, 1);
+  moveToLabel(screen_, linesInput);
   screen_.setColour(white, black);
-  screen_.write("Number of lines input: ");
-  screen_.moveTo(6, 1);
-  screen_.write("Number of lines referenced: ");
+  writeLabel(screen_, linesInput);
+  moveToLabel(screen_, linesReferenced);
+  writeLabel(screen_, linesReferenced);
   screen_.moveTo(2, 1);
   std::string reading = "Reading in ";
   reading += inputName;
@@ -62,13 +97,13 @@ void ProgressDisplay::showReferenceCount(Number count) {
 void ProgressDisplay::drawCounts() {
   CountsReported& c = counts_;
   const auto linesRead = [&] {
-    screen_.moveTo(4, 23);
+    moveToValue(screen_, linesInput);
     screen_.setColour(brightWhite, black);
     screen_.writeNumber(static_cast<Number>(c.linesRead));
     screen_.setColour(white, black);
   };
   const auto references = [&] {
-    screen_.moveTo(6, 28);
+    moveToValue(screen_, linesReferenced);
     screen_.setColour(brightWhite, black);
     screen_.writeNumber(c.references);
     screen_.newLine();
@@ -171,23 +206,23 @@ void ProgressDisplay::drawHeader() {
   l.headerPending = false;
   // What earlier lines left, drawn as they drew it, before this header.
   if (numberLeftover_.length > 0) {
-    screen_.moveTo(1, 15);
+    moveToValue(screen_, scanningLine);
     screen_.setColour(lightRed, black);
     screen_.write(std::string_view(numberLeftover_.cells,
                                    static_cast<std::size_t>(numberLeftover_.length)));
     numberLeftover_.length = 0;
   }
   if (positionLeftover_.length > 0) {
-    screen_.moveTo(8, 19);
+    moveToValue(screen_, scanningPosition);
     screen_.setColour(lightRed, black);
     screen_.write(std::string_view(positionLeftover_.cells,
                                    static_cast<std::size_t>(positionLeftover_.length)));
     positionLeftover_.length = 0;
   }
 
-  screen_.moveTo(1, 1);
+  moveToLabel(screen_, scanningLine);
   screen_.setColour(white, black);
-  screen_.write("Scanning line:");
+  writeLabel(screen_, scanningLine);
   screen_.setColour(lightRed, black);
   screen_.writeNumber(l.lineNumber);
   screen_.newLine();
@@ -199,36 +234,36 @@ void ProgressDisplay::drawHeader() {
   screen_.setColour(white, black);
   screen_.write(l.line);
   screen_.newLine();
-  screen_.moveTo(8, 1);
-  screen_.write("Scanning position:   ");
+  moveToLabel(screen_, scanningPosition);
+  writeLabel(screen_, scanningPosition);
   screen_.newLine();
   screen_.newLine();
-  screen_.moveTo(1, 26);
-  screen_.write("Input file: ");
+  moveToLabel(screen_, inputFile);
+  writeLabel(screen_, inputFile);
   screen_.setColour(brightWhite, black);
   screen_.write(l.inputName);
-  screen_.moveTo(1, 53);
+  moveToLabel(screen_, outputFile);
   screen_.setColour(white, black);
-  screen_.write("Output file: ");
+  writeLabel(screen_, outputFile);
   screen_.setColour(brightWhite, black);
   screen_.write(l.outputName);
   // The totals so far, before this line is processed.
   const PassTotals& totals = l.totals;
-  screen_.moveTo(10, 1);
+  moveToLabel(screen_, linesCombined);
   screen_.setColour(white, black);
-  screen_.write("Number of lines combined:");
+  writeLabel(screen_, linesCombined);
   screen_.setColour(lightRed, black);
   screen_.writeNumber(totals.linesCombined);
   screen_.newLine();
   screen_.setColour(white, black);
   screen_.newLine();
-  screen_.write("Number of spaces deleted:");
+  writeLabel(screen_, spacesDeleted);  // where the line ends left the cursor
   screen_.setColour(lightRed, black);
   screen_.writeNumber(static_cast<Number>(totals.blanksDeleted));
   screen_.newLine();
   screen_.setColour(white, black);
   screen_.newLine();
-  screen_.write("Number of REM statements deleted:");
+  writeLabel(screen_, remarksDeleted);
   screen_.setColour(lightRed, black);
   screen_.writeNumber(totals.remarksDeleted);
   screen_.newLine();
@@ -265,7 +300,7 @@ void ProgressDisplay::drawOneScan(std::string_view line, int position) {
   // As MID$(line, p, 1): nothing is drawn for a position past the end.
   if (position >= 1 && position <= static_cast<int>(line.size()))
     screen_.write(line.substr(static_cast<std::size_t>(position - 1), 1));
-  screen_.moveTo(8, 19);
+  moveToValue(screen_, scanningPosition);
   screen_.writeNumber(position);
   screen_.newLine();
   screen_.setColour(white, black);
@@ -287,7 +322,7 @@ void ProgressDisplay::drawScans() {
                                                   static_cast<std::size_t>(last - first + 1)));
   }
   screen_.setColour(lightRed, black);
-  screen_.moveTo(8, 19);
+  moveToValue(screen_, scanningPosition);
   screen_.writeNumber(l.lastPosition);
   screen_.newLine();
   screen_.setColour(white, black);
@@ -314,16 +349,16 @@ void ProgressDisplay::drawPending() {
 void ProgressDisplay::showFinalTotals(int lastPosition, const PassTotals& totals) {
   screen_.settle();
   screen_.setColour(lightRed, black);
-  screen_.moveTo(8, 19);
+  moveToValue(screen_, scanningPosition);
   screen_.writeNumber(lastPosition);
   screen_.newLine();
-  screen_.moveTo(10, 26);
+  moveToValue(screen_, linesCombined);
   screen_.writeNumber(totals.linesCombined);
   screen_.newLine();
-  screen_.moveTo(12, 26);
+  moveToValue(screen_, spacesDeleted);
   screen_.writeNumber(static_cast<Number>(totals.blanksDeleted));
   screen_.newLine();
-  screen_.moveTo(14, 34);
+  moveToValue(screen_, remarksDeleted);
   screen_.writeNumber(totals.remarksDeleted);
   screen_.newLine();
 }

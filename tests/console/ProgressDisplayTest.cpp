@@ -1,5 +1,6 @@
-// Golden screens of the progress display: text, colour and cursor of the
-// cells after each drawing, on the bare screen model.
+// The screens of the progress display, compared whole: every row's text,
+// the colour of every character and the cursor (screenDump), after the
+// drawings a run makes, on the bare screen model.
 #include <gtest/gtest.h>
 
 #include "ScreenProbe.h"
@@ -8,48 +9,60 @@
 namespace gronch::testing {
 namespace {
 
-constexpr int white = 7, lightRed = 12, yellow = 14, brightWhite = 15, blinking = 31;
-
-class ProgressDisplayTest : public ::testing::Test {
- protected:
-  Screen screen;
-  ProgressDisplay display{screen};
-
-  void expectColourRests() { EXPECT_EQ(screen.model().colour, (Colour{white, 0})); }
-  // Scans positions from..to of line, as the rewriter does.
-  void scan(std::string_view line, int from, int to) {
-    for (int p = from; p <= to; ++p) display.showScanned(line, p);
-  }
-};
-
-TEST_F(ProgressDisplayTest, Pass1FrameAndCounts) {
-  display.showPass1Frame("IN.BAS");
-  const std::string reading = "Reading in IN.BAS and recording all referenced line numbers";
-  EXPECT_EQ(screen.rowText(2), reading);
-  EXPECT_EQ(cursorOf(screen), (Cursor{2, static_cast<int>(reading.size()) + 1}));
-  EXPECT_EQ(screen.rowText(4), "Number of lines input:");
-  EXPECT_EQ(screen.rowText(6), "Number of lines referenced:");
-  EXPECT_TRUE(foregroundIs(screen, 4, 1, 23, white));
-
-  display.showLinesRead(1);
-  EXPECT_EQ(textAt(screen, 4, 23, 2), " 1");
-  EXPECT_TRUE(foregroundIs(screen, 4, 23, 25, brightWhite));
-  EXPECT_EQ(foregroundAt(screen, 4, 22), white);
-  EXPECT_EQ(cursorOf(screen), (Cursor{4, 26}));
-  expectColourRests();
-
-  display.showReferenceCount(37);
-  EXPECT_EQ(screen.rowText(6), "Number of lines referenced: 37");
-  EXPECT_EQ(textAt(screen, 6, 28, 3), " 37");
-  EXPECT_TRUE(foregroundIs(screen, 6, 28, 31, brightWhite));
-  EXPECT_EQ(cursorOf(screen), (Cursor{7, 1}));
-  expectColourRests();
-
-  display.showLinesRead(65529);
-  EXPECT_EQ(screen.rowText(4), "Number of lines input: 65529");
+// Scans positions from..to of line, as the rewriter does.
+void scan(ProgressDisplay& d, std::string_view line, int from, int to) {
+  for (int p = from; p <= to; ++p) d.showScanned(line, p);
 }
 
-TEST_F(ProgressDisplayTest, NotAsciiMessageLandsBelowTheCursor) {
+TEST(ProgressDisplayScreens, Pass1CountsStandAfterTheirLabels) {
+  Screen s;
+  ProgressDisplay d(s);
+  d.showPass1Frame("IN.BAS");
+  d.showLinesRead(1);
+  d.showReferenceCount(37);
+  // Each count's blank covers the label's last blank; the reference count
+  // leaves the cursor at 7,1.
+  EXPECT_EQ(screenDump(s), R"(
+
+Reading in IN.BAS and recording all referenced line numbers
+....... .. ...... ... ......... ... .......... .... .......
+
+
+Number of lines input: 1
+...... .. ..... ...... W
+
+
+Number of lines referenced: 37
+...... .. ..... ........... WW
+cursor 7,1 colour 7 on 0
+)");
+  d.showLinesRead(65529);
+  d.showSorting();
+  EXPECT_EQ(screenDump(s), R"(
+
+Reading in IN.BAS and recording all referenced line numbers
+....... .. ...... ... ......... ... .......... .... .......
+
+
+Number of lines input: 65529
+...... .. ..... ...... WWWWW
+
+
+Number of lines referenced: 37
+...... .. ..... ........... WW
+
+
+
+
+
+
+Sorting Referenced Line Numbers
+BBBBBBB BBBBBBBBBB BBBB BBBBBBB
+cursor 10,32 colour 7 on 0
+)");
+}
+
+TEST(ProgressDisplayScreens, NotAsciiMessageLandsBelowTheCursor) {
   struct Case {
     const char* after;
     int messageRow;
@@ -64,103 +77,225 @@ TEST_F(ProgressDisplayTest, NotAsciiMessageLandsBelowTheCursor) {
     d.showNotAscii("IN.BAS");
     const std::string message = "**** 'IN.BAS' is not an ASCII file ****";
     EXPECT_EQ(s.rowText(c.messageRow), message) << c.after;
-    EXPECT_TRUE(foregroundIs(s, c.messageRow, 1, static_cast<int>(message.size()), lightRed))
+    EXPECT_TRUE(foregroundIs(s, c.messageRow, 1, static_cast<int>(message.size()), 12))
         << c.after;
     EXPECT_EQ(cursorOf(s), (Cursor{c.messageRow + 2, 1})) << c.after;
-    EXPECT_EQ(s.model().colour, (Colour{white, 0})) << c.after;
+    EXPECT_EQ(s.model().colour, (Colour{7, 0})) << c.after;
   }
 }
 
-TEST_F(ProgressDisplayTest, SortingNoticeBlinks) {
-  display.showPass1Frame("IN.BAS");
-  display.showSorting();
-  EXPECT_EQ(screen.rowText(10), "Sorting Referenced Line Numbers");
-  EXPECT_TRUE(foregroundIs(screen, 10, 1, 31, blinking));
-  EXPECT_EQ(cursorOf(screen), (Cursor{10, 32}));
-  expectColourRests();
+TEST(ProgressDisplayScreens, HeaderAndScanOfALine) {
+  Screen s;
+  ProgressDisplay d(s);
+  const std::string line = "100 PRINT X";
+  d.showLineHeader(line, 100, 4, "IN.BAS", "OUT.BAS", PassTotals{2, 15, 1});
+  EXPECT_EQ(screenDump(s), R"(Scanning line: 100       Input file: IN.BAS         Output file: OUT.BAS
+........ ..... rrr       ..... ..... WWWWWW         ...... ..... WWWWWWW
+
+
+100 PRINT X
+... ..... .
+
+
+
+
+
+
+
+
+Scanning position:
+........ .........
+
+
+Number of lines combined: 2
+...... .. ..... ......... r
+
+
+Number of spaces deleted: 15
+...... .. ...... ........ rr
+
+
+Number of REM statements deleted: 1
+...... .. ... .......... ........ r
+cursor 15,1 colour 7 on 0
+)");
+  // The prefix is not scanned; each scanned character turns red where the
+  // header wrote it, a blank too.
+  scan(d, line, 5, 11);
+  EXPECT_EQ(screenDump(s), R"(Scanning line: 100       Input file: IN.BAS         Output file: OUT.BAS
+........ ..... rrr       ..... ..... WWWWWW         ...... ..... WWWWWWW
+
+
+100 PRINT X
+... rrrrr r
+
+
+
+
+
+
+
+
+Scanning position: 11
+........ ......... rr
+
+
+Number of lines combined: 2
+...... .. ..... ......... r
+
+
+Number of spaces deleted: 15
+...... .. ...... ........ rr
+
+
+Number of REM statements deleted: 1
+...... .. ... .......... ........ r
+cursor 9,1 colour 7 on 0
+)");
 }
 
-TEST_F(ProgressDisplayTest, LineHeaderDrawsEveryField) {
-  PassTotals counters;
-  counters.linesCombined = 2;
-  counters.blanksDeleted = 15;
-  counters.remarksDeleted = 1;
-  display.showLineHeader("100 PRINT X", 100, 4, "IN.BAS", "OUT.BAS", counters);
-
-  EXPECT_EQ(screen.rowText(1),
-            "Scanning line: 100       Input file: IN.BAS         Output file: OUT.BAS");
-  EXPECT_TRUE(foregroundIs(screen, 1, 1, 14, white));
-  EXPECT_TRUE(foregroundIs(screen, 1, 15, 19, lightRed));
-  EXPECT_TRUE(foregroundIs(screen, 1, 26, 37, white));
-  EXPECT_TRUE(foregroundIs(screen, 1, 38, 43, brightWhite));
-  EXPECT_TRUE(foregroundIs(screen, 1, 53, 65, white));
-  EXPECT_TRUE(foregroundIs(screen, 1, 66, 72, brightWhite));
-  EXPECT_EQ(screen.rowText(3), "100 PRINT X");
-  EXPECT_TRUE(foregroundIs(screen, 3, 1, 11, white));
-  EXPECT_EQ(screen.rowText(8), "Scanning position:");
-  EXPECT_EQ(screen.rowText(10), "Number of lines combined: 2");
-  EXPECT_EQ(screen.rowText(12), "Number of spaces deleted: 15");
-  EXPECT_EQ(screen.rowText(14), "Number of REM statements deleted: 1");
-  EXPECT_TRUE(foregroundIs(screen, 10, 1, 25, white));
-  EXPECT_TRUE(foregroundIs(screen, 10, 26, 28, lightRed));
-  EXPECT_TRUE(foregroundIs(screen, 12, 26, 29, lightRed));
-  EXPECT_TRUE(foregroundIs(screen, 14, 34, 36, lightRed));
-  EXPECT_EQ(cursorOf(screen), (Cursor{15, 1}));
-  expectColourRests();
-}
-
-TEST_F(ProgressDisplayTest, LongNamesRunOnAsWritten) {
-  display.showLineHeader("10 X", 10, 3, "A/VERY/LONG/PATH/PROG.BAS", "SOME/LONG/PATH/OUT.BAS",
-                         PassTotals{});
+TEST(ProgressDisplayScreens, LongNamesRunOnAsWritten) {
+  Screen s;
+  ProgressDisplay d(s);
   // The input name is cut off by "Output file: "; the output name wraps.
-  EXPECT_EQ(textAt(screen, 1, 38, 15), "A/VERY/LONG/PAT");
-  EXPECT_EQ(textAt(screen, 1, 53, 13), "Output file: ");
-  EXPECT_EQ(textAt(screen, 1, 66, 15), "SOME/LONG/PATH/");
-  EXPECT_EQ(screen.rowText(2), "OUT.BAS");
-  EXPECT_EQ(foregroundAt(screen, 2, 1), brightWhite);
+  d.showLineHeader("10 X", 10, 3, "A/VERY/LONG/PATH/PROG.BAS", "SOME/LONG/PATH/OUT.BAS",
+                   PassTotals{});
+  EXPECT_EQ(screenDump(s), R"(Scanning line: 10        Input file: A/VERY/LONG/PATOutput file: SOME/LONG/PATH/
+........ ..... rr        ..... ..... WWWWWWWWWWWWWWW...... ..... WWWWWWWWWWWWWWW
+OUT.BAS
+WWWWWWW
+10 X
+.. .
+
+
+
+
+
+
+
+
+Scanning position:
+........ .........
+
+
+Number of lines combined: 0
+...... .. ..... ......... r
+
+
+Number of spaces deleted: 0
+...... .. ...... ........ r
+
+
+Number of REM statements deleted: 0
+...... .. ... .......... ........ r
+cursor 15,1 colour 7 on 0
+)");
 }
 
-TEST_F(ProgressDisplayTest, LineOf255CharactersIsHighlightedUpTo6_15) {
+TEST(ProgressDisplayScreens, ALineOf255CharactersIsHighlightedUpTo6_15) {
+  Screen s;
+  ProgressDisplay d(s);
   std::string line = "100 ";
   while (line.size() < 255) line += static_cast<char>('A' + line.size() % 26);
-  display.showLineHeader(line, 100, 4, "IN.BAS", "OUT.BAS", PassTotals{});
-  EXPECT_EQ(screen.rowText(3), line.substr(0, 80));
-  EXPECT_EQ(screen.rowText(5), line.substr(160, 80));
-  EXPECT_EQ(screen.rowText(6), line.substr(240));
-  EXPECT_EQ(foregroundAt(screen, 6, 16), white);
+  d.showLineHeader(line, 100, 4, "IN.BAS", "OUT.BAS", PassTotals{});
+  scan(d, line, 5, 81);
+  EXPECT_EQ(screenDump(s), R"(Scanning line: 100       Input file: IN.BAS         Output file: OUT.BAS
+........ ..... rrr       ..... ..... WWWWWW         ...... ..... WWWWWWW
 
-  display.showScanned(line, 5);
-  EXPECT_EQ(foregroundAt(screen, 3, 5), lightRed);
-  EXPECT_EQ(screen.cell(3, 5).character, static_cast<std::uint8_t>(line[4]));
-  EXPECT_TRUE(foregroundIs(screen, 3, 1, 4, white));  // the prefix stays white
-  EXPECT_TRUE(foregroundIs(screen, 3, 6, 80, white));
-  EXPECT_EQ(textAt(screen, 8, 19, 3), " 5 ");
-  EXPECT_EQ(cursorOf(screen), (Cursor{9, 1}));
-  expectColourRests();
 
-  scan(line, 6, 80);
-  EXPECT_EQ(foregroundAt(screen, 3, 80), lightRed);
-  EXPECT_EQ(foregroundAt(screen, 4, 1), white);
-  display.showScanned(line, 81);
-  EXPECT_EQ(foregroundAt(screen, 4, 1), lightRed);
-  EXPECT_EQ(textAt(screen, 8, 19, 4), " 81 ");
+100 EFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZAB
+... rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr
+CDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCD
+r...............................................................................
+EFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF
+................................................................................
+GHIJKLMNOPQRSTU
+...............
 
-  scan(line, 82, 255);
-  EXPECT_EQ(foregroundAt(screen, 6, 15), lightRed);
-  EXPECT_EQ(screen.cell(6, 15).character, static_cast<std::uint8_t>(line[254]));
-  EXPECT_EQ(screen.rowText(6), line.substr(240));  // the characters are the input's
-  EXPECT_EQ(screen.rowText(8), "Scanning position: 255");
 
-  // The next header wipes the long line and all its red.
-  display.showLineHeader("110 Y", 110, 4, "IN.BAS", "OUT.BAS", PassTotals{});
-  EXPECT_EQ(screen.rowText(3), "110 Y");
-  for (int r = 4; r <= 5; ++r) EXPECT_EQ(screen.rowText(r), "") << r;
-  EXPECT_EQ(screen.rowText(6), "");
-  EXPECT_TRUE(foregroundIs(screen, 3, 1, 5, white));
-  EXPECT_EQ(screen.rowText(1).substr(0, 19), "Scanning line: 110 ");
+Scanning position: 81
+........ ......... rr
+
+
+Number of lines combined: 0
+...... .. ..... ......... r
+
+
+Number of spaces deleted: 0
+...... .. ...... ........ r
+
+
+Number of REM statements deleted: 0
+...... .. ... .......... ........ r
+cursor 9,1 colour 7 on 0
+)");
+  scan(d, line, 82, 255);
+  EXPECT_EQ(screenDump(s), R"(Scanning line: 100       Input file: IN.BAS         Output file: OUT.BAS
+........ ..... rrr       ..... ..... WWWWWW         ...... ..... WWWWWWW
+
+
+100 EFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZAB
+... rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr
+CDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCD
+rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr
+EFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF
+rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr
+GHIJKLMNOPQRSTU
+rrrrrrrrrrrrrrr
+
+
+Scanning position: 255
+........ ......... rrr
+
+
+Number of lines combined: 0
+...... .. ..... ......... r
+
+
+Number of spaces deleted: 0
+...... .. ...... ........ r
+
+
+Number of REM statements deleted: 0
+...... .. ... .......... ........ r
+cursor 9,1 colour 7 on 0
+)");
+  // The next header wipes the long line and its red; the last digit of the
+  // three-digit position stays beyond the label.
+  d.showLineHeader("110 Y", 110, 4, "IN.BAS", "OUT.BAS", PassTotals{});
+  EXPECT_EQ(screenDump(s), R"(Scanning line: 110       Input file: IN.BAS         Output file: OUT.BAS
+........ ..... rrr       ..... ..... WWWWWW         ...... ..... WWWWWWW
+
+
+110 Y
+... .
+
+
+
+
+
+
+
+
+Scanning position:   5
+........ .........   r
+
+
+Number of lines combined: 0
+...... .. ..... ......... r
+
+
+Number of spaces deleted: 0
+...... .. ...... ........ r
+
+
+Number of REM statements deleted: 0
+...... .. ... .......... ........ r
+cursor 15,1 colour 7 on 0
+)");
 }
 
-TEST_F(ProgressDisplayTest, HighlightStartsAfterThePrefix) {
+TEST(ProgressDisplayScreens, HighlightStartsAfterThePrefix) {
   struct Case {
     const char* line;
     int prefixLength;
@@ -172,82 +307,126 @@ TEST_F(ProgressDisplayTest, HighlightStartsAfterThePrefix) {
     ProgressDisplay d(s);
     d.showLineHeader(c.line, 10, c.prefixLength, "I", "O", PassTotals{});
     d.showScanned(c.line, c.prefixLength + 1);
-    EXPECT_EQ(foregroundAt(s, 3, c.firstColumn), lightRed) << c.line;
-    EXPECT_EQ(s.cell(3, c.firstColumn).character,
-              static_cast<std::uint8_t>(c.line[c.prefixLength]))
-        << c.line;
-    if (c.firstColumn > 1) {
-      EXPECT_EQ(foregroundAt(s, 3, c.firstColumn - 1), white) << c.line;
-    }
-    EXPECT_EQ(foregroundAt(s, 3, c.firstColumn + 1), white) << c.line;
+    std::string colours(std::string(c.line).size(), '.');
+    colours[static_cast<size_t>(c.firstColumn - 1)] = 'r';
+    for (size_t i = 0; i < colours.size(); ++i)
+      if (c.line[i] == ' ') colours[i] = ' ';
+    const std::string dump = screenDump(s);
+    EXPECT_NE(dump.find("\n\n" + std::string(c.line) + "\n" + colours + "\n"), std::string::npos)
+        << dump;
   }
 }
 
-TEST_F(ProgressDisplayTest, PositionIsShownAfterItsLabel) {
+TEST(ProgressDisplayScreens, FinalTotalsAndCompletion) {
+  Screen s;
+  ProgressDisplay d(s);
   const std::string line = "10 PRINT A";
-  display.showLineHeader(line, 10, 3, "I", "O", PassTotals{});
-  scan(line, 4, 10);
-  EXPECT_EQ(screen.rowText(8), "Scanning position: 10");
-  EXPECT_EQ(textAt(screen, 8, 19, 2), " 1");
-  EXPECT_TRUE(foregroundIs(screen, 8, 19, 22, lightRed));
-  EXPECT_TRUE(foregroundIs(screen, 8, 1, 18, white));
-  EXPECT_TRUE(foregroundIs(screen, 3, 4, 10, lightRed));
-  EXPECT_EQ(screen.rowText(3), line);
+  d.showLineHeader(line, 10, 3, "IN.BAS", "OUT.BAS", PassTotals{});
+  scan(d, line, 4, 10);
+  d.showFinalTotals(11, PassTotals{3, 120, 4});
+  // The colour stays light red for the completion.
+  EXPECT_EQ(screenDump(s), R"(Scanning line: 10        Input file: IN.BAS         Output file: OUT.BAS
+........ ..... rr        ..... ..... WWWWWW         ...... ..... WWWWWWW
+
+
+10 PRINT A
+.. rrrrr r
+
+
+
+
+
+
+
+
+Scanning position: 11
+........ ......... rr
+
+
+Number of lines combined: 3
+...... .. ..... ......... r
+
+
+Number of spaces deleted: 120
+...... .. ...... ........ rrr
+
+
+Number of REM statements deleted: 4
+...... .. ... .......... ........ r
+cursor 15,1 colour 12 on 0
+)");
+  d.showCompletion();
+  EXPECT_EQ(screenDump(s), R"(Scanning line: 10        Input file: IN.BAS         Output file: OUT.BAS
+........ ..... rr        ..... ..... WWWWWW         ...... ..... WWWWWWW
+
+
+Program Complete. Do you wish to GRONCH another program (Y/N)
+yyyyyyy yyyyyyyyy yy yyy yyyy yy yyyyyy yyyyyyy yyyyyyy yyyyy
+
+
+
+
+
+
+
+
+Scanning position: 11
+........ ......... rr
+
+
+Number of lines combined: 3
+...... .. ..... ......... r
+
+
+Number of spaces deleted: 120
+...... .. ...... ........ rrr
+
+
+Number of REM statements deleted: 4
+...... .. ... .......... ........ r
+cursor 4,1 colour 7 on 0
+)");
 }
 
-TEST_F(ProgressDisplayTest, FinalTotalsAndCompletion) {
-  const std::string line = "10 PRINT A";
-  PassTotals before;
-  display.showLineHeader(line, 10, 3, "IN.BAS", "OUT.BAS", before);
-  scan(line, 4, 10);
-  PassTotals after;
-  after.linesCombined = 3;
-  after.blanksDeleted = 120;
-  after.remarksDeleted = 4;
-  display.showFinalTotals(11, after);
-  EXPECT_EQ(screen.rowText(8), "Scanning position: 11");
-  EXPECT_EQ(screen.rowText(10), "Number of lines combined: 3");
-  EXPECT_EQ(screen.rowText(12), "Number of spaces deleted: 120");
-  EXPECT_EQ(screen.rowText(14), "Number of REM statements deleted: 4");
-  EXPECT_TRUE(foregroundIs(screen, 8, 19, 22, lightRed));
-  EXPECT_TRUE(foregroundIs(screen, 10, 26, 28, lightRed));
-  EXPECT_TRUE(foregroundIs(screen, 12, 26, 30, lightRed));
-  EXPECT_TRUE(foregroundIs(screen, 14, 34, 36, lightRed));
-  EXPECT_EQ(cursorOf(screen), (Cursor{15, 1}));
-  EXPECT_EQ(screen.model().colour, (Colour{lightRed, 0}));
+TEST(ProgressDisplayScreens, InputWithNoLines) {
+  Screen s;
+  ProgressDisplay d(s);
+  d.showPass1Frame("EMPTY.BAS");
+  d.showSorting();
+  s.clear();
+  d.showFinalTotals(0, PassTotals{});
+  d.showCompletion();
+  // The zeros stand where the totals would, with no labels beside them.
+  EXPECT_EQ(screenDump(s), R"(
 
-  display.showCompletion();
-  const std::string question = "Program Complete. Do you wish to GRONCH another program (Y/N)";
-  EXPECT_EQ(screen.rowText(3), question);
-  EXPECT_TRUE(foregroundIs(screen, 3, 1, 62, yellow));
-  for (int r = 4; r <= 5; ++r) EXPECT_EQ(screen.rowText(r), "") << r;
-  EXPECT_EQ(screen.rowText(6), "");
-  EXPECT_TRUE(foregroundIs(screen, 6, 1, 15, lightRed));  // the blanks were red
-  EXPECT_EQ(cursorOf(screen), (Cursor{4, 1}));
-  expectColourRests();
-  // The rest of the pass-2 screen stays.
-  EXPECT_EQ(screen.rowText(1).substr(0, 18), "Scanning line: 10 ");
-  EXPECT_EQ(screen.rowText(10), "Number of lines combined: 3");
-}
 
-TEST_F(ProgressDisplayTest, InputWithNoLines) {
-  display.showPass1Frame("EMPTY.BAS");
-  display.showSorting();
-  EXPECT_EQ(screen.rowText(4), "Number of lines input:");
-  EXPECT_EQ(screen.rowText(6), "Number of lines referenced:");
-  screen.clear();
-  display.showFinalTotals(0, PassTotals{});
-  const struct {
-    int row, column;
-  } zeros[] = {{8, 19}, {10, 26}, {12, 26}, {14, 34}};
-  for (auto z : zeros) {
-    EXPECT_EQ(screen.rowText(z.row), std::string(static_cast<std::size_t>(z.column), ' ') + "0")
-        << z.row;
-    EXPECT_EQ(foregroundAt(screen, z.row, z.column + 1), lightRed) << z.row;
-  }
-  display.showCompletion();
-  EXPECT_EQ(screen.rowText(3), "Program Complete. Do you wish to GRONCH another program (Y/N)");
-  EXPECT_EQ(screen.rowText(1), "");
+
+Program Complete. Do you wish to GRONCH another program (Y/N)
+yyyyyyy yyyyyyyyy yy yyy yyyy yy yyyyyy yyyyyyy yyyyyyy yyyyy
+
+
+
+
+
+
+
+
+                   0
+                   r
+
+
+                          0
+                          r
+
+
+                          0
+                          r
+
+
+                                  0
+                                  r
+cursor 4,1 colour 7 on 0
+)");
 }
 
 TEST(ProgressDisplayTones, CompletionSoundsTwoTonesAfterShowingTheQuestion) {
@@ -260,7 +439,7 @@ TEST(ProgressDisplayTones, CompletionSoundsTwoTonesAfterShowingTheQuestion) {
                                              "tone 660 5"};
   EXPECT_EQ(log.events, expected);
   EXPECT_EQ(log.lastPresented.cells[2][0].character, 'P');
-  EXPECT_EQ(log.lastPresented.cells[2][0].colour.foreground, yellow);
+  EXPECT_EQ(log.lastPresented.cells[2][0].colour.foreground, 14);
 }
 
 }  // namespace

@@ -37,6 +37,45 @@ struct Cursor {
 };
 inline Cursor cursorOf(const Screen& s) { return {s.model().cursorRow, s.model().cursorColumn}; }
 
+// The whole screen as text, as one compares screens by eye: each row up to
+// its last non-blank cell, under it the colour of every non-blank cell
+// ("." white, "r" light red, "y" yellow, "W" bright white, "B" blinking,
+// the number in hex otherwise, "?" on a background other than black), and
+// a last line with the cursor and the current colour. Rows after the last
+// non-blank one are left out.
+inline std::string screenDump(const Screen& s) {
+  const ScreenModel& m = s.model();
+  const auto code = [](Colour c) -> char {
+    if (c.background != 0) return '?';
+    switch (c.foreground) {
+      case 7: return '.';
+      case 12: return 'r';
+      case 14: return 'y';
+      case 15: return 'W';
+      case 31: return 'B';
+      default: return "0123456789abcdefghijklmnopqrstuv"[c.foreground & 31];
+    }
+  };
+  int lastRow = screenRows;
+  while (lastRow > 0 && usedColumns(m, lastRow) == 0) --lastRow;
+  std::string dump;
+  for (int r = 1; r <= lastRow; ++r) {
+    const int used = usedColumns(m, r);
+    std::string text, colours;
+    for (int c = 1; c <= used; ++c) {
+      const Cell& cell = m.cells[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)];
+      text += static_cast<char>(cell.character);
+      colours += cell.character == ' ' ? ' ' : code(cell.colour);
+    }
+    while (!colours.empty() && colours.back() == ' ') colours.pop_back();
+    dump += text + "\n" + colours + "\n";
+  }
+  dump += "cursor " + std::to_string(m.cursorRow) + "," + std::to_string(m.cursorColumn) +
+          " colour " + std::to_string(m.colour.foreground) + " on " +
+          std::to_string(m.colour.background) + "\n";
+  return dump;
+}
+
 // What a scripted terminal saw: every call, in order.
 struct BackendLog {
   std::vector<std::string> events;

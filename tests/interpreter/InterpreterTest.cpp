@@ -55,9 +55,10 @@ TEST_P(InInterpreter, CrunchedFormsPrintWhatTheOriginalPrints) {
     distinct[programFile(twice)].push_back(a.label() + "(twice)");
   }
 
-  std::vector<BasicRun> runs{{programFile(program.lines), keyboard(program.keyboard), program.files}};
+  std::vector<BasicRun> runs{
+      {programFile(program.lines), keyboard(program.keyboard), program.files, true}};
   for (const auto& [text, labels] : distinct)
-    runs.push_back({text, keyboard(program.keyboard), program.files});
+    runs.push_back({text, keyboard(program.keyboard), program.files, false});
   const auto results = runInPcBasic(*pcbasic, dir / "basic", runs, parallelRuns());
 
   const BasicOutput& original = results[0];
@@ -168,8 +169,8 @@ void expectPrinted(const std::vector<Difference>& cases) {
     const auto work = dir / ("case" + std::to_string(i));
     std::filesystem::create_directories(work);
     crunchedTexts.push_back(programFile(crunchWithGronch(work, d.lines, d.answers, d.protect)));
-    runs.push_back({programFile(d.lines), "", {}});
-    runs.push_back({crunchedTexts.back(), "", {}});
+    runs.push_back({programFile(d.lines), "", {}, true});
+    runs.push_back({crunchedTexts.back(), "", {}, false});
   }
   const auto results = runInPcBasic(*pcbasic, dir / "basic", runs, parallelRuns());
   for (size_t i = 0; i < cases.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -99,6 +100,62 @@ pid_t spawnIn(const std::filesystem::path& pcbasic, const std::filesystem::path&
   return rc == 0 ? pid : -1;
 }
 
+// The interpreter's own account of its version, read once.
+std::string versionOf(const std::filesystem::path& pcbasic, const std::filesystem::path& home) {
+  static std::string version;
+  if (!version.empty()) return version;
+  std::filesystem::create_directories(home);
+  const std::string command =
+      "HOME='" + home.string() + "' '" + pcbasic.string() + "' --version 2>/dev/null";
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) version.append(buffer, n);
+    pclose(p);
+  }
+  if (version.empty()) version = "unknown";
+  return version;
+}
+
+// Kept outputs live in the build directory, one file per run: its key in
+// full (so that two keys never share an output), then the printed bytes.
+const std::filesystem::path keptDir = std::filesystem::path(GRONCH_BUILD_DIR) / "pcbasic-kept";
+
+std::string keyOf(const std::string& version, const BasicRun& run) {
+  std::string key = version + '\0' + run.program + '\0' + run.keyboard;
+  for (const auto& [name, bytes] : run.files) key += '\0' + name + '\0' + bytes;
+  return key;
+}
+
+// FNV-1a: the same name for the same key in every build.
+std::string fileNameOf(const std::string& key) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(h));
+  return name;
+}
+
+std::optional<std::string> keptOutput(const std::string& key) {
+  const auto file = keptDir / fileNameOf(key);
+  if (!std::filesystem::exists(file)) return std::nullopt;
+  const std::string bytes = readFile(file);
+  const std::string header = std::to_string(key.size()) + '\n';
+  if (bytes.compare(0, header.size(), header) != 0 ||
+      bytes.compare(header.size(), key.size(), key) != 0)
+    return std::nullopt;
+  return bytes.substr(header.size() + key.size());
+}
+
+// Written aside and renamed, as tests running side by side may keep the same run.
+void keepOutput(const std::string& key, const std::string& printed) {
+  std::filesystem::create_directories(keptDir);
+  const auto file = keptDir / fileNameOf(key);
+  const auto temporary = keptDir / (fileNameOf(key) + "." + std::to_string(getpid()));
+  writeFile(temporary, std::to_string(key.size()) + '\n' + key + printed);
+  std::filesystem::rename(temporary, file);
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> findPcBasic() {
@@ -120,14 +177,28 @@ std::vector<BasicOutput> runInPcBasic(const std::filesystem::path& pcbasic,
                                       const std::vector<BasicRun>& runs, int parallel,
                                       double timeoutSeconds) {
   std::vector<BasicOutput> results(runs.size());
+  std::vector<std::string> keys(runs.size());
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (!runs[i].keep) continue;
+    keys[i] = keyOf(versionOf(pcbasic, keptDir / "home"), runs[i]);
+    if (std::optional<std::string> printed = keptOutput(keys[i])) {
+      results[i].printed = std::move(*printed);
+      results[i].status = 0;
+      keys[i].clear();  // nothing to keep again
+    }
+  }
+  const auto needsRun = [&](size_t i) { return !runs[i].keep || !keys[i].empty(); };
+
   std::vector<Running> running;
   size_t next = 0;
   const auto timeout = std::chrono::milliseconds(static_cast<long>(timeoutSeconds * 1000));
+  while (next < runs.size() && !needsRun(next)) ++next;
   while (next < runs.size() || !running.empty()) {
     while (next < runs.size() && static_cast<int>(running.size()) < parallel) {
       running.push_back({start(pcbasic, runDir(work, next), runs[next]), next,
                          std::chrono::steady_clock::now() + timeout});
       ++next;
+      while (next < runs.size() && !needsRun(next)) ++next;
     }
     for (auto it = running.begin(); it != running.end();) {
       int status = 0;
@@ -143,6 +214,8 @@ std::vector<BasicOutput> runInPcBasic(const std::filesystem::path& pcbasic,
       BasicOutput& r = results[it->index];
       r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       r.printed = readFile(runDir(work, it->index) / "stdout");
+      // Only a run that ended by itself is kept.
+      if (runs[it->index].keep && !r.timedOut && r.status == 0) keepOutput(keys[it->index], r.printed);
       it = running.erase(it);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

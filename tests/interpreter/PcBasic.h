@@ -18,6 +18,11 @@ struct BasicRun {
   std::string keyboard;  // answers, one per line, each ended by a CR
   // Further files beside the program, by name: a program it chains to.
   std::vector<std::pair<std::string, std::string>> files;
+  // An original test program, which no change to gronch alters: what the
+  // interpreter printed for it is kept in the build directory, by the
+  // interpreter's version and the bytes of the program, its answers and
+  // its files, and reused while none of them changes.
+  bool keep = false;
 };
 
 struct BasicOutput {
