@@ -1,6 +1,12 @@
 // The backend for a process without a terminal: answers and keys are lines
 // of the input, tones are silent, messages go to the error output, and the
 // final screen is printed as UTF-8 text when the program ends.
+//
+// The same backend, as the line backend, serves a terminal that cannot show
+// a screen: it prints each prompt before reading the typed line, and shows
+// the screen and takes a single key at the completion question.
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,12 +34,23 @@ constexpr char endOfInputKey[] = "\x1a";
 
 class HeadlessBackend final : public ScreenBackend {
  public:
-  HeadlessBackend(int inFd, int outFd, int errFd) : inFd_(inFd), outFd_(outFd), errFd_(errFd) {}
+  HeadlessBackend(int inFd, int outFd, int errFd, bool lineTerminal)
+      : inFd_(inFd), outFd_(outFd), errFd_(errFd), lineTerminal_(lineTerminal) {}
 
   bool headless() const override { return true; }
-  void present(const ScreenModel&) override {}
+  void present(const ScreenModel& model) override {
+    if (lineTerminal_) last_ = model;
+  }
+  void showPrompt(std::string_view text) override {
+    if (lineTerminal_) writeIgnoringFailure(outFd_, text);
+  }
 
   std::string pollKey() override {
+    if (lineTerminal_) {
+      // The question is on the screen: the screen is shown as it stands.
+      showScreen(last_);
+      if (std::optional<std::string> key = singleKey()) return *key;
+    }
     std::optional<std::string> line = nextLine();
     if (!line) return endOfInputKey;
     if (line->empty()) return emptyLineKey;
@@ -50,9 +67,50 @@ class HeadlessBackend final : public ScreenBackend {
     writeIgnoringFailure(errFd_, line);  // one write, so the message stays one line
   }
 
-  void finish(const ScreenModel& model) override { writeIgnoringFailure(outFd_, screenText(model)); }
+  void finish(const ScreenModel& model) override { showScreen(model); }
 
  private:
+  // Prints the screen, unless a line terminal already shows it just so.
+  void showScreen(const ScreenModel& model) {
+    std::string text = screenText(model);
+    if (lineTerminal_ && text == shownScreen_) return;
+    writeIgnoringFailure(outFd_, text);
+    shownScreen_ = std::move(text);
+  }
+
+  // One key, unechoed and without Enter, where the input is a terminal
+  // whose modes allow it; nullopt elsewhere.
+  std::optional<std::string> singleKey() {
+    if (!buffer_.empty()) return std::nullopt;  // typed ahead as a line
+    termios saved{};
+    if (tcgetattr(inFd_, &saved) != 0) return std::nullopt;
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    keepTerminalModesForSignals(&saved);
+    if (tcsetattr(inFd_, TCSANOW, &raw) != 0) {
+      keepTerminalModesForSignals(nullptr);
+      return std::nullopt;
+    }
+    char key[64];
+    ssize_t n;
+    do {
+      n = ::read(inFd_, key, 1);
+    } while (n < 0 && errno == EINTR);
+    // The rest of a key's escape sequence is no key of its own.
+    if (n == 1 && key[0] == '\x1b') {
+      pollfd p{inFd_, POLLIN, 0};
+      while (poll(&p, 1, 50) > 0 && ::read(inFd_, key + 1, sizeof key - 1) > 0) {
+      }
+    }
+    tcsetattr(inFd_, TCSANOW, &saved);
+    keepTerminalModesForSignals(nullptr);
+    writeIgnoringFailure(outFd_, "\n");
+    if (n != 1) return std::string(endOfInputKey);
+    return std::string(1, key[0]);
+  }
+
   // The next line of the input without its LF or CR LF; a last line without
   // LF counts; nullopt at the end. Bytes read past the line stay in buffer_
   // for the next call, so no answer is lost between calls.
@@ -104,6 +162,9 @@ class HeadlessBackend final : public ScreenBackend {
   int inFd_;
   int outFd_;
   int errFd_;
+  bool lineTerminal_;
+  ScreenModel last_;         // a line terminal's last presented screen
+  std::string shownScreen_;  // the screen text it printed last
   std::string buffer_;
   std::size_t scanned_ = 0;  // buffer_ holds no LF before this
   bool atEnd_ = false;
@@ -112,7 +173,11 @@ class HeadlessBackend final : public ScreenBackend {
 }  // namespace
 
 std::unique_ptr<ScreenBackend> makeHeadlessBackend(int inFd, int outFd, int errFd) {
-  return std::make_unique<HeadlessBackend>(inFd, outFd, errFd);
+  return std::make_unique<HeadlessBackend>(inFd, outFd, errFd, false);
+}
+
+std::unique_ptr<ScreenBackend> makeLineBackend(int inFd, int outFd, int errFd) {
+  return std::make_unique<HeadlessBackend>(inFd, outFd, errFd, true);
 }
 
 }  // namespace gronch

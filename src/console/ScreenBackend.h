@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <termios.h>
 #include <string>
 
 #include "console/Screen.h"
@@ -42,11 +43,18 @@ class ScreenBackend {
   virtual void finish(const ScreenModel& model) = 0;
 };
 
-// The terminal backend (ncursesw), for a process whose standard input and
-// output are both terminals.
+// The terminal backend, for a process whose standard input and output are
+// both terminals; for a terminal without cursor addressing, the line backend.
 std::unique_ptr<ScreenBackend> makeTerminalBackend();
+// The line backend: the headless one on a terminal that cannot show a
+// screen. Each prompt is printed before its line is read with the terminal's
+// own echo, and a single key answers the completion question.
+std::unique_ptr<ScreenBackend> makeLineBackend(int inFd, int outFd, int errFd);
 // The headless backend: answers are whole lines of inFd, the final screen is
 // printed to outFd as UTF-8 text at finish, messages go to errFd.
 std::unique_ptr<ScreenBackend> makeHeadlessBackend(int inFd, int outFd, int errFd);
+
+// The modes the signal handlers put back on the terminal, nullptr for none.
+void keepTerminalModesForSignals(const termios* modes);
 
 }  // namespace gronch

@@ -1,44 +1,52 @@
 #include "console/TerminalMapping.h"
 
-// Functions, not macros: curses would otherwise rename clear(), move() and
-// friends in every header that follows.
-#define NCURSES_NOMACROS
-#include <curses.h>
-
-#include <array>
+#include <cstring>
 
 #include "console/Glyphs.h"
+#include "console/Palette.h"
 
 namespace gronch {
-namespace {
 
-// Terminal colour number of each of the eight PC base colours.
-constexpr std::array<int, 8> terminalBase = {
-    0,  // black
-    4,  // blue
-    2,  // green
-    6,  // cyan
-    1,  // red
-    5,  // magenta
-    3,  // brown: the terminal's yellow, which it shows dark
-    7,  // grey
-};
+ColourMode colourModeFor(int terminalColours, bool rgb, const char* colorTerm, const char* noColor) {
+  if (noColor != nullptr && noColor[0] != '\0') return ColourMode::None;
+  if (terminalColours < 8) return ColourMode::None;
+  const bool directByName = colorTerm != nullptr &&
+                            (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0);
+  if (rgb || directByName) return ColourMode::Direct;
+  if (terminalColours >= 256) return ColourMode::Cube256;
+  if (terminalColours >= 16) return ColourMode::Ansi16;
+  return ColourMode::Ansi8;
+}
 
-}  // namespace
-
-TerminalColour terminalColourFor(Colour pc, int terminalColours) {
+TerminalColour terminalColourFor(Colour pc, ColourMode mode) {
   TerminalColour t;
   const int fg = pc.foreground & 31;
   t.blink = fg >= 16;
-  const int base = terminalBase[static_cast<std::size_t>(fg & 7)];
+  const PcColourLook& front = pcPalette[static_cast<std::size_t>(fg & 15)];
+  const PcColourLook& back = pcPalette[static_cast<std::size_t>(pc.background & 7)];
   const bool bright = (fg & 8) != 0;
-  if (bright && terminalColours >= 16) {
-    t.foreground = base + 8;
-  } else {
-    t.foreground = base;
-    t.bold = bright;
+  switch (mode) {
+    case ColourMode::None:
+      t.bold = bright;
+      break;
+    case ColourMode::Ansi8:
+      t.foreground = front.ansiIndex & 7;
+      t.background = back.ansiIndex;
+      t.bold = bright;
+      break;
+    case ColourMode::Ansi16:
+      t.foreground = front.ansiIndex;
+      t.background = back.ansiIndex;
+      break;
+    case ColourMode::Cube256:
+      t.foreground = front.cubeIndex;
+      t.background = back.cubeIndex;
+      break;
+    case ColourMode::Direct:
+      t.foreground = front.red << 16 | front.green << 8 | front.blue;
+      t.background = back.red << 16 | back.green << 8 | back.blue;
+      break;
   }
-  t.background = terminalBase[static_cast<std::size_t>(pc.background & 7)];
   return t;
 }
 
@@ -55,31 +63,6 @@ int byteForTypedCharacter(char32_t c, bool utf8Terminal) {
   for (int b = 128; b < 256; ++b)
     if (cp437CodePoint(static_cast<std::uint8_t>(b)) == c) return b;
   return -1;
-}
-
-int scanCodeForCursesKey(int key) {
-  if (key >= KEY_F(1) && key <= KEY_F(10)) return 59 + (key - KEY_F(1));
-  if (key == KEY_F(11)) return 133;
-  if (key == KEY_F(12)) return 134;
-  // Shifted F1-F12, as xterm sends them.
-  if (key >= KEY_F(13) && key <= KEY_F(22)) return 84 + (key - KEY_F(13));
-  if (key == KEY_F(23)) return 135;
-  if (key == KEY_F(24)) return 136;
-  switch (key) {
-    case KEY_UP: return 72;
-    case KEY_DOWN: return 80;
-    case KEY_LEFT: return 75;
-    case KEY_RIGHT: return 77;
-    case KEY_HOME: return 71;
-    case KEY_END: return 79;
-    case KEY_PPAGE: return 73;
-    case KEY_NPAGE: return 81;
-    case KEY_IC: return 82;
-    case KEY_DC: return 83;
-    case KEY_B2: return 76;  // keypad 5
-    case KEY_BTAB: return 15;
-    default: return 0;
-  }
 }
 
 }  // namespace gronch

@@ -1,5 +1,6 @@
 // How a PC text cell becomes a terminal cell: the colour, the glyph and the
-// key texts. Pure functions, so that they can be checked without a terminal.
+// typed characters. Pure functions, so that they can be checked without a
+// terminal.
 #pragma once
 
 #include <cstdint>
@@ -9,23 +10,33 @@
 
 namespace gronch {
 
-// A terminal colour: the foreground and background in the terminal's own
-// numbering (0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan,
-// 7 white, 8-15 their bright forms), plus the attributes that carry what the
-// colour numbers cannot.
+// How the terminal is asked for colours, from the best it offers.
+enum class ColourMode {
+  None,     // no colours: the layout only, with bold and blink
+  Ansi8,    // the 8 base colours; the bright half in bold
+  Ansi16,   // the 16 colours of the terminal's own palette
+  Cube256,  // the nearest entries of the fixed 256-colour palette
+  Direct,   // the CGA colours themselves, as 24-bit colour
+};
+
+// terminalColours: terminfo's "colors" (0 or less for none); rgb: terminfo's
+// RGB capability; colorTerm and noColor: the environment's COLORTERM and
+// NO_COLOR, nullptr when unset. NO_COLOR set to any non-empty text turns
+// colour off; COLORTERM "truecolor" or "24bit" means direct colour.
+ColourMode colourModeFor(int terminalColours, bool rgb, const char* colorTerm, const char* noColor);
+
+// A terminal colour: in Ansi8/Ansi16/Cube256 the colour numbers of the
+// terminal, in Direct the colours as 0xRRGGBB, in None both -1; plus the
+// attributes that carry what the colour cannot.
 struct TerminalColour {
-  int foreground = 7;
-  int background = 0;
-  bool bold = false;   // the bright half on a terminal with only 8 colours
+  int foreground = -1;
+  int background = -1;
+  bool bold = false;   // the bright half where no bright colour is shown
   bool blink = false;  // foreground 16-31
   friend bool operator==(const TerminalColour&, const TerminalColour&) = default;
 };
 
-// The PC palette is ordered blue-first (1 blue, 4 red); the terminal's is
-// red-first. terminalColours is the number of colours the terminal has
-// (curses' COLORS); 16 or more gives the bright colours themselves, fewer
-// gives the base colour in bold.
-TerminalColour terminalColourFor(Colour pc, int terminalColours);
+TerminalColour terminalColourFor(Colour pc, ColourMode mode);
 
 // The code point a cell holding `byte` shows: bytes 32-126 themselves, every
 // other byte its PC glyph on a UTF-8 terminal and '?' elsewhere. Never a
@@ -36,9 +47,5 @@ char32_t terminalGlyph(std::uint8_t byte, bool utf8Terminal);
 // PC glyph of 128-255 its byte; elsewhere a character up to 255 that byte.
 // -1 when the PC has no such character.
 int byteForTypedCharacter(char32_t c, bool utf8Terminal);
-
-// The PC scan code of a curses function or cursor key, 0 when it has none.
-// Keys without a character are handed on as "\0" followed by this code.
-int scanCodeForCursesKey(int cursesKey);
 
 }  // namespace gronch

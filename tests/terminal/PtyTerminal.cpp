@@ -11,31 +11,41 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 namespace gronch::testing {
 namespace {
 
 int onTermProp(VTermProp prop, VTermValue* value, void* user) {
-  if (prop == VTERM_PROP_TITLE && value->string != nullptr)
-    static_cast<PtyTerminal*>(user)->noteTitle(value->string);
+  auto* terminal = static_cast<PtyTerminal*>(user);
+  if (prop == VTERM_PROP_TITLE && value->string != nullptr) terminal->noteTitle(value->string);
+  if (prop == VTERM_PROP_CURSORVISIBLE) terminal->noteCursorVisible(value->boolean != 0);
+  return 1;
+}
+
+int onBell(void* user) {
+  static_cast<PtyTerminal*>(user)->noteBell();
   return 1;
 }
 
 const VTermScreenCallbacks screenCallbacks = {
-    nullptr, nullptr, nullptr, onTermProp, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, onTermProp, onBell, nullptr, nullptr, nullptr,
 };
 
-// Answers the program's terminal queries (if any) through the pty.
+// Answers the program's terminal queries through the pty.
 void onOutput(const char* bytes, size_t length, void* user) {
-  const int fd = *static_cast<int*>(user);
-  while (length > 0) {
-    const ssize_t n = ::write(fd, bytes, length);
+  static_cast<PtyTerminal*>(user)->answer(std::string(bytes, length));
+}
+
+void writeAllTo(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<size_t>(n);
+    bytes.remove_prefix(static_cast<size_t>(n));
   }
 }
 
@@ -67,20 +77,31 @@ Clock::time_point deadlineAfter(double seconds) {
 
 PtyTerminal::PtyTerminal(const std::filesystem::path& dir, const TerminalSetup& setup,
                          const std::string& binary)
-    : rows_(setup.rows), columns_(setup.columns) {
+    : rows_(setup.rows), columns_(setup.columns), synchronizedOutput_(setup.synchronizedOutput) {
   vt_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vt_, 1);
-  vterm_output_set_callback(vt_, onOutput, &master_);
+  vterm_output_set_callback(vt_, onOutput, this);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_set_callbacks(screen_, &screenCallbacks, this);
   vterm_screen_reset(screen_, 1);
 
   // The environment is built before the fork: the child only calls execve.
-  std::vector<std::string> env = {"TERM=" + setup.term, "LC_ALL=" + setup.locale,
-                                  "PATH=/usr/bin:/bin", "HOME=" + dir.string()};
-  for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TMPDIR"})
+  std::vector<std::string> env = {"LC_ALL=" + setup.locale, "PATH=/usr/bin:/bin", "HOME=" + dir.string()};
+  if (!setup.term.empty()) env.push_back("TERM=" + setup.term);
+  for (const char* pass : {"UBSAN_OPTIONS", "LSAN_OPTIONS", "TMPDIR"})
     if (const char* v = std::getenv(pass)) env.push_back(std::string(pass) + "=" + v);
+  std::string asanOptions = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  if (setup.logWrites) {
+    // The recorder is loaded before the sanitizer runtime, which would
+    // otherwise refuse to start.
+    writeLog_ = dir / ".writes";
+    env.push_back(std::string("LD_PRELOAD=") + GRONCH_WRITE_RECORDER);
+    env.push_back("GRONCH_WRITE_LOG=" + writeLog_.string());
+    asanOptions += std::string(asanOptions.empty() ? "" : ":") + "verify_asan_link_order=0";
+  }
+  if (!asanOptions.empty()) env.push_back("ASAN_OPTIONS=" + asanOptions);
+  env.insert(env.end(), setup.environment.begin(), setup.environment.end());
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -110,6 +131,37 @@ PtyTerminal::~PtyTerminal() {
   if (slave_ >= 0) close(slave_);
   if (master_ >= 0) close(master_);
   vterm_free(vt_);
+  if (!writeLog_.empty()) std::filesystem::remove(writeLog_);
+}
+
+void PtyTerminal::answer(std::string bytes) {
+  const std::string unknown = "\x1b[?2026;0$y";
+  if (synchronizedOutput_)
+    for (std::size_t at; (at = bytes.find(unknown)) != std::string::npos;) bytes.replace(at, unknown.size(), "\x1b[?2026;2$y");
+  writeAllTo(master_, bytes);
+}
+
+bool PtyTerminal::penIsPlain() const {
+  VTermState* state = vterm_obtain_state(vt_);
+  VTermValue fg{}, bg{}, bold{}, blink{};
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fg);
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &bg);
+  vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &bold);
+  vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &blink);
+  return VTERM_COLOR_IS_DEFAULT_FG(&fg.color) && VTERM_COLOR_IS_DEFAULT_BG(&bg.color) && !bold.boolean &&
+         !blink.boolean;
+}
+
+std::vector<std::string> PtyTerminal::writes() const {
+  std::vector<std::string> out;
+  std::ifstream log(writeLog_, std::ios::binary);
+  std::uint32_t length = 0;
+  while (log.read(reinterpret_cast<char*>(&length), sizeof length)) {
+    std::string bytes(length, '\0');
+    if (!log.read(bytes.data(), length)) break;
+    out.push_back(std::move(bytes));
+  }
+  return out;
 }
 
 void PtyTerminal::pump(int timeoutMs) {
@@ -198,12 +250,18 @@ CellLook PtyTerminal::cell(int row, int column) const {
   if (row < 1 || row > rows_ || column < 1 || column > columns_) return look;
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
   look.glyph = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
-  if (VTERM_COLOR_IS_DEFAULT_FG(&c.fg))
-    look.foreground = -1;
-  else if (VTERM_COLOR_IS_INDEXED(&c.fg))
-    look.foreground = c.fg.indexed.idx;
-  else
-    look.foreground = -2;  // an RGB colour: never asked for
+  const auto colour = [](const VTermColor& v, bool isDefault, int& index, int& rgb) {
+    if (isDefault) {
+      index = -1;
+    } else if (VTERM_COLOR_IS_INDEXED(&v)) {
+      index = v.indexed.idx;
+    } else {
+      index = -2;
+      rgb = v.rgb.red << 16 | v.rgb.green << 8 | v.rgb.blue;
+    }
+  };
+  colour(c.fg, VTERM_COLOR_IS_DEFAULT_FG(&c.fg), look.foreground, look.foregroundRgb);
+  colour(c.bg, VTERM_COLOR_IS_DEFAULT_BG(&c.bg), look.background, look.backgroundRgb);
   look.bold = c.attrs.bold;
   look.blink = c.attrs.blink;
   return look;

@@ -21,14 +21,23 @@ namespace gronch::testing {
 struct TerminalSetup {
   int rows = 25;
   int columns = 80;
-  std::string term = "xterm-256color";
+  std::string term = "xterm-256color";  // "" leaves TERM unset
   std::string locale = "C.UTF-8";
+  std::vector<std::string> environment = {};  // more NAME=value settings
+  // The terminal answers the query for synchronized output (mode 2026) as
+  // one that has it; libvterm itself does not.
+  bool synchronizedOutput = false;
+  // Every write of the program to its standard output is recorded.
+  bool logWrites = false;
 };
 
 // What one cell shows.
 struct CellLook {
   char32_t glyph = U' ';
-  int foreground = -1;  // terminal colour index, -1 for the default colour
+  int foreground = -1;  // terminal colour index, -1 for the default colour, -2 for RGB
+  int foregroundRgb = -1;  // 0xRRGGBB of an RGB colour, else -1
+  int background = -1;
+  int backgroundRgb = -1;
   bool bold = false;
   bool blink = false;
 };
@@ -70,6 +79,16 @@ class PtyTerminal {
   void noteTitle(std::string title) { titles_.push_back(std::move(title)); }
   // The terminal modes of the pseudo-terminal as they are now.
   termios modes() const;
+  bool cursorVisible() const { return cursorVisible_; }
+  // The terminal would write what follows in its own colours, plain.
+  bool penIsPlain() const;
+  int bells() const { return bells_; }
+  void noteCursorVisible(bool visible) { cursorVisible_ = visible; }
+  void noteBell() { ++bells_; }
+  // With logWrites: each write the program made to the terminal, in order.
+  std::vector<std::string> writes() const;
+  // Whatever the emulator sends back, rewritten where the setup says so.
+  void answer(std::string bytes);
 
  private:
   void pump(int timeoutMs);
@@ -85,6 +104,10 @@ class PtyTerminal {
   VTermScreen* screen_ = nullptr;
   std::vector<std::string> titles_;
   std::optional<int> status_;
+  bool cursorVisible_ = true;
+  int bells_ = 0;
+  bool synchronizedOutput_ = false;
+  std::filesystem::path writeLog_;
 };
 
 }  // namespace gronch::testing

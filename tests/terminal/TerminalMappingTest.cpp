@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <string>
 
+#include "console/Palette.h"
 #include "console/TerminalMapping.h"
 
 namespace gronch {
@@ -12,46 +13,106 @@ namespace {
 
 struct ColourCase {
   int pc;
-  TerminalColour sixteen;  // on a terminal with 16 or more colours
-  TerminalColour eight;    // on an 8-colour terminal
+  TerminalColour ansi16, ansi8, cube, none;
+  int rgb;  // the CGA colour, as direct colour shows it
 };
 
 // PC order: black, blue, green, cyan, red, magenta, brown, grey, then bright.
 const ColourCase colourCases[] = {
-    {0, {0, 0, false, false}, {0, 0, false, false}},
-    {1, {4, 0, false, false}, {4, 0, false, false}},
-    {2, {2, 0, false, false}, {2, 0, false, false}},
-    {3, {6, 0, false, false}, {6, 0, false, false}},
-    {4, {1, 0, false, false}, {1, 0, false, false}},
-    {5, {5, 0, false, false}, {5, 0, false, false}},
-    {6, {3, 0, false, false}, {3, 0, false, false}},
-    {7, {7, 0, false, false}, {7, 0, false, false}},
-    {8, {8, 0, false, false}, {0, 0, true, false}},
-    {9, {12, 0, false, false}, {4, 0, true, false}},
-    {10, {10, 0, false, false}, {2, 0, true, false}},
-    {11, {14, 0, false, false}, {6, 0, true, false}},
-    {12, {9, 0, false, false}, {1, 0, true, false}},  // light red
-    {13, {13, 0, false, false}, {5, 0, true, false}},
-    {14, {11, 0, false, false}, {3, 0, true, false}},  // yellow
-    {15, {15, 0, false, false}, {7, 0, true, false}},  // bright white
-    {16 + 7, {7, 0, false, true}, {7, 0, false, true}},
-    {16 + 15, {15, 0, false, true}, {7, 0, true, true}},  // the sorting notice
-    {16 + 12, {9, 0, false, true}, {1, 0, true, true}},
+    {0, {0, 0}, {0, 0}, {16, 16}, {-1, -1}, 0x000000},
+    {1, {4, 0}, {4, 0}, {19, 16}, {-1, -1}, 0x0000AA},
+    {2, {2, 0}, {2, 0}, {34, 16}, {-1, -1}, 0x00AA00},
+    {3, {6, 0}, {6, 0}, {37, 16}, {-1, -1}, 0x00AAAA},
+    {4, {1, 0}, {1, 0}, {124, 16}, {-1, -1}, 0xAA0000},
+    {5, {5, 0}, {5, 0}, {127, 16}, {-1, -1}, 0xAA00AA},
+    {6, {3, 0}, {3, 0}, {130, 16}, {-1, -1}, 0xAA5500},  // brown, not dark yellow
+    {7, {7, 0}, {7, 0}, {248, 16}, {-1, -1}, 0xAAAAAA},
+    {8, {8, 0}, {0, 0, true}, {240, 16}, {-1, -1, true}, 0x555555},
+    {9, {12, 0}, {4, 0, true}, {63, 16}, {-1, -1, true}, 0x5555FF},
+    {10, {10, 0}, {2, 0, true}, {83, 16}, {-1, -1, true}, 0x55FF55},
+    {11, {14, 0}, {6, 0, true}, {87, 16}, {-1, -1, true}, 0x55FFFF},
+    {12, {9, 0}, {1, 0, true}, {203, 16}, {-1, -1, true}, 0xFF5555},  // light red
+    {13, {13, 0}, {5, 0, true}, {207, 16}, {-1, -1, true}, 0xFF55FF},
+    {14, {11, 0}, {3, 0, true}, {227, 16}, {-1, -1, true}, 0xFFFF55},  // yellow
+    {15, {15, 0}, {7, 0, true}, {231, 16}, {-1, -1, true}, 0xFFFFFF},  // bright white
+    {16 + 7, {7, 0, false, true}, {7, 0, false, true}, {248, 16, false, true}, {-1, -1, false, true}, 0xAAAAAA},
+    {16 + 15, {15, 0, false, true}, {7, 0, true, true}, {231, 16, false, true}, {-1, -1, true, true}, 0xFFFFFF},
 };
 
-TEST(TerminalColour, PcPaletteMapsOntoTheTerminalOrder) {
+TEST(TerminalColour, EachModeShowsThePcColour) {
   for (const ColourCase& c : colourCases) {
     const Colour pc{static_cast<std::uint8_t>(c.pc), 0};
-    EXPECT_EQ(terminalColourFor(pc, 256), c.sixteen) << "PC colour " << c.pc << " on 256 colours";
-    EXPECT_EQ(terminalColourFor(pc, 16), c.sixteen) << "PC colour " << c.pc << " on 16 colours";
-    EXPECT_EQ(terminalColourFor(pc, 8), c.eight) << "PC colour " << c.pc << " on 8 colours";
+    EXPECT_EQ(terminalColourFor(pc, ColourMode::Ansi16), c.ansi16) << "PC colour " << c.pc;
+    EXPECT_EQ(terminalColourFor(pc, ColourMode::Ansi8), c.ansi8) << "PC colour " << c.pc;
+    EXPECT_EQ(terminalColourFor(pc, ColourMode::Cube256), c.cube) << "PC colour " << c.pc;
+    EXPECT_EQ(terminalColourFor(pc, ColourMode::None), c.none) << "PC colour " << c.pc;
+    const TerminalColour direct = terminalColourFor(pc, ColourMode::Direct);
+    EXPECT_EQ(direct, (TerminalColour{c.rgb, 0, false, c.pc >= 16})) << "PC colour " << c.pc;
   }
 }
 
 TEST(TerminalColour, BackgroundFollowsThePcOrderToo) {
-  EXPECT_EQ(terminalColourFor(Colour{7, 1}, 256).background, 4);
-  EXPECT_EQ(terminalColourFor(Colour{7, 4}, 256).background, 1);
-  EXPECT_EQ(terminalColourFor(Colour{7, 6}, 8).background, 3);
+  EXPECT_EQ(terminalColourFor(Colour{7, 1}, ColourMode::Ansi16).background, 4);
+  EXPECT_EQ(terminalColourFor(Colour{7, 4}, ColourMode::Ansi16).background, 1);
+  EXPECT_EQ(terminalColourFor(Colour{7, 6}, ColourMode::Ansi8).background, 3);
+  EXPECT_EQ(terminalColourFor(Colour{7, 6}, ColourMode::Direct).background, 0xAA5500);
+}
+
+// The fixed part of the 256-colour palette as xterm defines it.
+int xtermRgb(int index) {
+  if (index >= 232) {
+    const int v = 8 + 10 * (index - 232);
+    return v << 16 | v << 8 | v;
+  }
+  const int levels[] = {0, 95, 135, 175, 215, 255};
+  const int i = index - 16;
+  return levels[i / 36] << 16 | levels[i / 6 % 6] << 8 | levels[i % 6];
+}
+
+int distance(int a, int b) {
+  int d = 0;
+  for (int shift : {16, 8, 0}) {
+    const int delta = (a >> shift & 255) - (b >> shift & 255);
+    d += delta * delta;
+  }
+  return d;
+}
+
+TEST(TerminalColour, CubeEntriesAreTheNearestOfTheFixedPalette) {
+  for (int pc = 0; pc < 16; ++pc) {
+    const PcColourLook& look = pcPalette[static_cast<std::size_t>(pc)];
+    const int rgb = look.red << 16 | look.green << 8 | look.blue;
+    for (int i = 16; i < 256; ++i)
+      EXPECT_LE(distance(rgb, xtermRgb(look.cubeIndex)), distance(rgb, xtermRgb(i)))
+          << "PC colour " << pc << ": entry " << i << " is nearer than " << look.cubeIndex;
+  }
+}
+
+TEST(TerminalColour, ModeFollowsTerminfoAndTheEnvironment) {
+  struct Case {
+    int colours;
+    bool rgb;
+    const char* colorTerm;
+    const char* noColor;
+    ColourMode mode;
+  };
+  const Case cases[] = {
+      {8, false, nullptr, nullptr, ColourMode::Ansi8},
+      {16, false, nullptr, nullptr, ColourMode::Ansi16},
+      {256, false, nullptr, nullptr, ColourMode::Cube256},
+      {256, true, nullptr, nullptr, ColourMode::Direct},
+      {256, false, "truecolor", nullptr, ColourMode::Direct},
+      {8, false, "24bit", nullptr, ColourMode::Direct},
+      {256, false, "yes", nullptr, ColourMode::Cube256},
+      {256, true, "truecolor", "1", ColourMode::None},
+      {256, false, nullptr, "", ColourMode::Cube256},  // an empty NO_COLOR is unset
+      {-1, false, "truecolor", nullptr, ColourMode::None},
+      {2, false, nullptr, nullptr, ColourMode::None},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(colourModeFor(c.colours, c.rgb, c.colorTerm, c.noColor), c.mode)
+        << c.colours << " colours, RGB " << c.rgb << ", COLORTERM " << (c.colorTerm ? c.colorTerm : "unset")
+        << ", NO_COLOR " << (c.noColor ? c.noColor : "unset");
 }
 
 std::string hex(char32_t c) { return std::to_string(static_cast<unsigned>(c)); }

@@ -11,118 +11,16 @@
 
 #include "PtyTerminal.h"
 #include "RunGronch.h"
+#include "TerminalDialog.h"
 
 namespace gronch::testing {
 namespace {
 
-constexpr const char* inputPrompt = "Enter the name of the program to be GRONCHED [.BAS]:";
-constexpr const char* outputPrompt = "Enter the name for saving the GRONCHED program [.BAS]:";
-constexpr const char* questions[] = {
-    "Would you like extra spaces deleted? (Y/N)",
-    "Would you like REM statements deleted? (Y/N)",
-    "Would you like to combine lines? (Y/N)",
-    "Would you like to protect any lines? (Y/N)",
-};
-constexpr const char* protectPrompt = "Enter line number to protect (0 to Exit)";
-constexpr const char* completion = "Program Complete. Do you wish to GRONCH another program (Y/N)";
-
-// Terminal colour indexes of the PC colours on a 16-colour terminal.
-constexpr int white = 7;
-constexpr int lightRed = 9;
-constexpr int yellow = 11;
-constexpr int brightWhite = 15;
-
-// Waits for a text, failing with the screen when it does not come.
-#define WAIT_FOR_TEXT(terminal, text) \
-  ASSERT_TRUE((terminal).waitForText(text)) << "waiting for \"" << (text) << "\"\n" << (terminal).dump()
-
-// Types each answer once its prompt shows. answers: the four Y/N answers.
-#define ANSWER_DIALOG(terminal, inputKeys, outputKeys, answers)  \
-  do {                                                           \
-    WAIT_FOR_TEXT(terminal, inputPrompt);                        \
-    (terminal).type(inputKeys);                                  \
-    WAIT_FOR_TEXT(terminal, outputPrompt);                       \
-    (terminal).type(outputKeys);                                 \
-    for (int q = 0; q < 4; ++q) {                                \
-      WAIT_FOR_TEXT(terminal, questions[q]);                     \
-      (terminal).type(std::string(1, (answers)[q]) + "\r");      \
-    }                                                            \
-  } while (0)
-
-std::string expectLook(const PtyTerminal& t, int row, int column, int foreground, bool bold, bool blink) {
-  const CellLook c = t.cell(row, column);
-  if (c.foreground == foreground && c.bold == bold && c.blink == blink) return "";
-  return "cell " + std::to_string(row) + "," + std::to_string(column) + ": colour " +
-         std::to_string(c.foreground) + (c.bold ? " bold" : "") + (c.blink ? " blink" : "") + ", expected " +
-         std::to_string(foreground) + (bold ? " bold" : "") + (blink ? " blink" : "") + "\n" + t.dump();
-}
-
-#define EXPECT_LOOK(t, row, column, fg, bold, blink) EXPECT_EQ(expectLook(t, row, column, fg, bold, blink), "")
-
-// A FIFO as the input program: pass 1 blocks on it until the test writes,
-// which holds pass 1 open on the screen. Pass 2 reads what pass 1 kept.
-class FifoInput {
- public:
-  explicit FifoInput(std::filesystem::path path) : path_(std::move(path)) {
-    if (mkfifo(path_.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
-  }
-  ~FifoInput() { close(); }
-  // Waits until gronch opens the FIFO for reading, reading its screen.
-  bool open(PtyTerminal& t) {
-    return t.waitFor([&] {
-      if (fd_ >= 0) return true;
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd_ < 0) return false;
-      fcntl(fd_, F_SETFL, 0);
-      return true;
-    });
-  }
-  void write(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw std::runtime_error("cannot write the FIFO");
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  std::filesystem::path path_;
-  int fd_ = -1;
-};
-
-// gronch with a file-size limit of 0, as `ulimit -f 0` sets it: the run goes
-// through both passes and fails only when the finished output is written,
-// so the error trap presents the screen as pass 2 left it.
-class GronchWithoutFileSpace {
- public:
-  GronchWithoutFileSpace() {
-    writeFile(path(), "#!/bin/sh\nulimit -f 0\nexec '" GRONCH_BINARY "' \"$@\"\n");
-    std::filesystem::permissions(path(), std::filesystem::perms::owner_all);
-  }
-  std::string path() const { return (dir_ / "gronch").string(); }
-
- private:
-  TempDir dir_;
-};
-
-const std::string sampleProgram =
-    "10 REM count to three\r\n"
-    "20 FOR I = 1 TO 3\r\n"
-    "30 PRINT I : REM show it\r\n"
-    "40 NEXT I\r\n"
-    "50 IF I < 9 THEN 20\r\n"
-    "60 END\r\n";
-
 struct TermCase {
   const char* name;
   const char* term;
-  bool sixteenColours;
+  std::vector<std::string> environment;
+  const Palette* palette;
   const char* leftRight;  // what the terminal sends for Left, then Right
 };
 
@@ -132,6 +30,7 @@ class FinalScreen : public ::testing::TestWithParam<TermCase> {};
 // same screen still readable in the terminal after the program has ended.
 TEST_P(FinalScreen, ShowsTotalsInColourAndStaysAfterExit) {
   const TermCase tc = GetParam();
+  const Palette& p = *tc.palette;
   TempDir headlessDir;
   writeFile(headlessDir / "prog.bas", sampleProgram);
   const RunResult headless = runGronch(headlessDir.path(), answers({"prog", "out", "Y", "Y", "Y", "N", "N"}));
@@ -139,7 +38,7 @@ TEST_P(FinalScreen, ShowsTotalsInColourAndStaysAfterExit) {
 
   TempDir dir;
   writeFile(dir / "prog.bas", sampleProgram);
-  PtyTerminal t(dir.path(), TerminalSetup{25, 80, tc.term, "C.UTF-8"});
+  PtyTerminal t(dir.path(), TerminalSetup{25, 80, tc.term, "C.UTF-8", tc.environment});
   // A typo taken back with Backspace, and the cursor moved back and forth in
   // the terminal's own cursor-key codes: none of it reaches the name.
   ANSWER_DIALOG(t, std::string("prx\x7f") + tc.leftRight + "og\r", "out\r", "YYYN");
@@ -150,31 +49,38 @@ TEST_P(FinalScreen, ShowsTotalsInColourAndStaysAfterExit) {
   EXPECT_EQ(t.rowText(1).substr(37, 8), "PROG.BAS");
   EXPECT_EQ(t.rowText(10).substr(0, 25), "Number of lines combined:");
 
-  const bool b = !tc.sixteenColours;  // the bright half in bold
-  const int red = tc.sixteenColours ? lightRed : 1;
-  EXPECT_LOOK(t, 1, 1, white, false, false);
-  EXPECT_LOOK(t, 1, 16, red, b, false);                                             // line number
-  EXPECT_LOOK(t, 1, 38, tc.sixteenColours ? brightWhite : white, b, false);         // input name
-  EXPECT_LOOK(t, 3, 1, tc.sixteenColours ? yellow : 3, b, false);                   // the question
-  for (auto [row, column] : {std::pair{8, 20}, {10, 27}, {12, 27}, {14, 35}}) EXPECT_LOOK(t, row, column, red, b, false);
+  EXPECT_COLOUR(t, 1, 1, p.white, p);
+  EXPECT_COLOUR(t, 1, 16, p.lightRed, p);     // line number
+  EXPECT_COLOUR(t, 1, 38, p.brightWhite, p);  // input name
+  EXPECT_COLOUR(t, 3, 1, p.yellow, p);        // the question
+  for (auto [row, column] : {std::pair{8, 20}, {10, 27}, {12, 27}, {14, 35}})
+    EXPECT_COLOUR(t, row, column, p.lightRed, p);
 
   t.type("n");
   EXPECT_EQ(t.waitExit(), 0) << t.dump();
-  // The last screen, printed after curses left, with the prompt line below.
+  // The last screen, printed after the program left its screen, with the
+  // prompt line below, and the terminal's colours as they were.
   for (int r = 1; r <= 14; ++r) EXPECT_EQ(t.rowText(r), headless.screenRow(r)) << "row " << r << "\n" << t.dump();
-  EXPECT_LOOK(t, 10, 27, red, b, false);
-  EXPECT_LOOK(t, 3, 1, tc.sixteenColours ? yellow : 3, b, false);
+  EXPECT_COLOUR(t, 10, 27, p.lightRed, p);
+  EXPECT_COLOUR(t, 3, 1, p.yellow, p);
   EXPECT_EQ(t.rowText(15), "") << t.dump();
   EXPECT_EQ(t.cursor(), std::pair(15, 1)) << t.dump();
+  EXPECT_TRUE(t.penIsPlain());
+  EXPECT_TRUE(t.cursorVisible());
   EXPECT_TRUE(std::filesystem::exists(dir / "OUT.BAS"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, FinalScreen,
-                         ::testing::Values(TermCase{"Colours256", "xterm-256color", true, "\x1bOD\x1bOC"},
-                                           TermCase{"Colours8", "xterm", false, "\x1bOD\x1bOC"},
-                                           // No alternate screen: the screen simply stays.
-                                           TermCase{"LinuxConsole", "linux", false, "\x1b[D\x1b[C"}),
-                         [](const ::testing::TestParamInfo<TermCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, FinalScreen,
+    ::testing::Values(TermCase{"Colours256", "xterm-256color", {}, &cube256, "\x1bOD\x1bOC"},
+                      TermCase{"DirectColour", "xterm-256color", {"COLORTERM=truecolor"}, &direct, "\x1b[D\x1b[C"},
+                      TermCase{"Colours8", "xterm", {}, &ansi8, "\x1bOD\x1bOC"},
+                      // Colours off: the layout stays, bright is bold.
+                      TermCase{"NoColour", "xterm-256color", {"NO_COLOR=1", "COLORTERM=truecolor"}, &noColour,
+                               "\x1bOD\x1bOC"},
+                      // No alternate screen: the screen simply stays.
+                      TermCase{"LinuxConsole", "linux", {}, &ansi8, "\x1b[D\x1b[C"}),
+    [](const ::testing::TestParamInfo<TermCase>& p) { return std::string(p.param.name); });
 
 // Pass 1 held open by a FIFO, its counts on the screen; a key typed while
 // the passes run answers the completion question.
