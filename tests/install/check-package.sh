@@ -14,9 +14,10 @@ debs=("$scratch"/gronch_*.deb)
 contents=$(dpkg-deb -c "${debs[0]}")
 grep -Eq ' \./usr/bin/gronch$' <<<"$contents" || fail "package lacks /usr/bin/gronch: $contents"
 grep -Eq ' \./usr/share/man/man1/gronch\.1$' <<<"$contents" || fail "package lacks the manual page: $contents"
-# The dependencies come from dpkg-shlibdeps: the libraries gronch links.
+# The dependencies come from dpkg-shlibdeps: the libraries gronch links
+# (of ncurses only the terminfo library, libtinfo).
 depends=$(dpkg-deb -f "${debs[0]}" Depends)
-for lib in libc6 libncursesw6 libstdc++6; do
+for lib in libc6 libtinfo6 libstdc++6; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 echo "packaged: ${debs[0]##*/}"
