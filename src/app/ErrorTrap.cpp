@@ -26,6 +26,8 @@ constexpr Message messages[] = {
     {errors::writeProtected, "Disk is write protected.", "Disk is write protected"},
     {errors::driveNotReady, "Check disk drive.", "Check disk drive"},
     {errors::mediaError, "Disk media error.", "Disk media error"},
+    {errors::inputChanged, "Input changed while it was being GRONCHED",
+     "Input changed while it was being GRONCHED"},
     {errors::illegalFunctionCall, nullptr, "Illegal function call"},
     {errors::outOfMemory, nullptr, "Out of memory"},
     {errors::lineBufferOverflow, nullptr, "Line buffer overflow"},

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
+
+#include <xxhash.h>
 
 #include "basictext/FileErrors.h"
 #include "basictext/PathLookup.h"
@@ -14,9 +17,16 @@ namespace {
 
 constexpr std::size_t bufferSize = 64 * 1024;
 
+void freeHashState(XXH3_state_t* state) { XXH3_freeState(state); }
+
+bool sameFile(const struct stat& st, dev_t device, ino_t inode, off_t size, const timespec& modified) {
+  return st.st_dev == device && st.st_ino == inode && st.st_size == size &&
+         st.st_mtim.tv_sec == modified.tv_sec && st.st_mtim.tv_nsec == modified.tv_nsec;
+}
+
 }  // namespace
 
-ProgramInput::ProgramInput() = default;
+ProgramInput::ProgramInput() : hash_(nullptr, freeHashState) {}
 ProgramInput::~ProgramInput() = default;
 
 void ProgramInput::open(const std::string& name) {
@@ -31,7 +41,13 @@ void ProgramInput::open(const std::string& name) {
   if (fstat(fd.get(), &st) != 0) throw BasicError(inputErrorCode(errno));
   if (S_ISDIR(st.st_mode)) throw BasicError(inputErrorCode(EISDIR));
   const bool regular = S_ISREG(st.st_mode);
-  if (regular) path_ = std::move(path);
+  if (regular) {
+    path_ = std::move(path);
+    recorded_ = Record{st.st_dev, st.st_ino, st.st_size, st.st_mtim, 0, 0};
+    if (!hash_) hash_.reset(XXH3_createState());
+    if (!hash_) throw std::bad_alloc();
+    XXH3_64bits_reset(hash_.get());
+  }
   startReading(std::move(fd), !regular);
 }
 
@@ -55,17 +71,35 @@ void ProgramInput::startReading(FileDescriptor fd, bool keep) {
 
 void ProgramInput::reopen() {
   close();
-  bytesRead_ = 0;
+  const std::size_t passOneBytes = std::exchange(bytesRead_, 0);
   if (keep_) {
     // Pass 1 kept every byte it read; pass 2 reads them from memory.
     fromKept_ = true;
     keptHandedOut_ = false;
     return;
   }
+  if (path_.empty() || !hash_) throw BasicError(errors::fileNotFound);  // pass 1 never ran
+  recorded_.bytes = passOneBytes;
+  recorded_.hash = XXH3_64bits_digest(hash_.get());
   FileDescriptor fd = openFile(path_.c_str(), O_RDONLY);
-  if (!fd) throw BasicError(inputErrorCode(errno));
+  // The file pass 1 read is gone or has been replaced: pass 2 would read
+  // another program.
+  if (!fd) throw BasicError(errno == ENOENT ? errors::inputChanged : inputErrorCode(errno));
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) throw BasicError(inputErrorCode(errno));
+  if (!sameFile(st, recorded_.device, recorded_.inode, recorded_.size, recorded_.modified))
+    throw BasicError(errors::inputChanged);
+  XXH3_64bits_reset(hash_.get());
+  checkPending_ = true;
   fd_ = std::move(fd);
   mayBlock_ = false;
+}
+
+void ProgramInput::checkSameAsPassOne() {
+  if (!checkPending_) return;
+  checkPending_ = false;
+  if (bytesRead_ != recorded_.bytes || XXH3_64bits_digest(hash_.get()) != recorded_.hash)
+    throw BasicError(errors::inputChanged);
 }
 
 std::string_view ProgramInput::nextChunk() {
@@ -97,6 +131,8 @@ std::string_view ProgramInput::readChunk() {
   if (keep_) {
     if (kept_.size() + chunk.size() > maxKeptInputBytes) throw BasicError(errors::outOfMemory);
     kept_.append(chunk);
+  } else if (!chunk.empty()) {
+    XXH3_64bits_update(hash_.get(), chunk.data(), chunk.size());
   }
   return chunk;
 }
@@ -105,6 +141,7 @@ void ProgramInput::close() noexcept { fd_.reset(); }
 
 void ProgramInput::forget() noexcept {
   close();
+  checkPending_ = false;
   path_.clear();
   keep_ = false;
   fromKept_ = false;

@@ -3,7 +3,18 @@
 // A regular file is read again by name. Anything else - a pipe, a FIFO, a
 // character device - cannot be read twice, so pass 1 keeps its bytes in
 // memory, up to the largest program BASIC can hold, and pass 2 reads those.
+//
+// A file read again by name may have been replaced or rewritten in between
+// (an editor saving, a `mv`): pass 1 records the file's identity, size and
+// modification time and a hash of the bytes it read, and pass 2 checks them
+// against what it opens and reads. Any difference raises error 55, so that
+// pass 2 never rewrites another program with pass 1's references.
 #pragma once
+
+#include <sys/types.h>
+#include <time.h>
+
+#include <cstdint>
 
 #include <cstddef>
 #include <functional>
@@ -13,6 +24,8 @@
 
 #include "basictext/Posix.h"
 #include "basictext/Types.h"
+
+struct XXH3_state_s;  // the hash's running state
 
 namespace gronch {
 
@@ -32,8 +45,12 @@ class ProgramInput {
   // Pass 1 of an input that is already open and has no name to open again,
   // such as standard input: its bytes are always kept for pass 2.
   void open(FileDescriptor fd);
-  // Pass 2: the bytes of pass 1 once more.
+  // Pass 2: the bytes of pass 1 once more; 55 when the file named is no
+  // longer the one pass 1 read.
   void reopen();
+  // Called when pass 2 has read all it reads: 55 when its bytes differ from
+  // pass 1's. Does nothing in pass 1, and for kept bytes.
+  void checkSameAsPassOne();
 
   // The next chunk of the input; empty at the end. Valid until the next call.
   std::string_view nextChunk();
@@ -60,6 +77,18 @@ class ProgramInput {
   bool fromKept_ = false;    // pass 2 reads kept_
   bool keptHandedOut_ = false;
   std::size_t bytesRead_ = 0;
+  // What pass 1 read of a file read again by name.
+  struct Record {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    std::size_t bytes = 0;
+    std::uint64_t hash = 0;
+  };
+  Record recorded_;
+  bool checkPending_ = false;  // pass 2 of a file has yet to be compared
+  std::unique_ptr<::XXH3_state_s, void (*)(::XXH3_state_s*)> hash_;
   std::string kept_;
   std::unique_ptr<char[]> buffer_;
 };

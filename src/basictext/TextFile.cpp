@@ -79,7 +79,11 @@ void TextFile::openInput(FileDescriptor fd) {
 bool TextFile::atEnd() {
   // A protected program has a first line, which cannot be read.
   if (protected_) return false;
-  return guarded([&] { return reader_.atEnd(); });
+  return guarded([&] {
+    if (!reader_.atEnd()) return false;
+    input_.checkSameAsPassOne();
+    return true;
+  });
 }
 
 std::string_view TextFile::readLine() {

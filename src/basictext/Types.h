@@ -26,6 +26,9 @@ inline constexpr ErrorCode illegalFunctionCall = 5;
 inline constexpr ErrorCode lineBufferOverflow = 23;
 inline constexpr ErrorCode badFileMode = 54;  // a damaged tokenized program
 inline constexpr ErrorCode fileNotFound = 53;
+// The input was replaced or rewritten between the passes; BASIC's "File
+// already open": another program had it open for writing meanwhile.
+inline constexpr ErrorCode inputChanged = 55;
 inline constexpr ErrorCode diskFull = 61;
 inline constexpr ErrorCode tooManyFiles = 67;
 inline constexpr ErrorCode writeProtected = 70;

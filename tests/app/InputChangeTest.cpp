@@ -1,0 +1,98 @@
+// The input replaced or rewritten while gronch is held between the passes:
+// pass 2 must not crunch another program with pass 1's references. The run
+// ends with its message and status 1, and the old output stays.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "GronchRun.h"
+#include "TracedGronch.h"
+
+namespace gronch::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string program = "10 GOTO 30\r\n20 PRINT 1\r\n30 PRINT 2\r\n";
+const std::string oldOutput = "10 THE OLD OUTPUT\r\n";
+
+// Holds the program at its second open of IN.BAS: pass 1 is over, pass 2
+// has not read a byte.
+bool secondOpenOfTheInput(const SystemCall& call, int& opens) {
+  if (call.number != SYS_openat && call.number != SYS_open) return false;
+  const std::string path = call.text(call.number == SYS_openat ? 1 : 0);
+  return path.size() >= 6 && path.compare(path.size() - 6, 6, "IN.BAS") == 0 && ++opens == 2;
+}
+
+struct Change {
+  const char* name;
+  std::function<void(const fs::path& input)> apply;
+};
+
+TEST(InputChange, BetweenThePassesEndsTheRunAndKeepsTheOldOutput) {
+  const Change changes[] = {
+      {"replaced by a rename", [](const fs::path& in) {
+         writeFile(in.parent_path() / "NEW.TMP", "10 GOTO 20\r\n20 PRINT 3\r\n");
+         fs::rename(in.parent_path() / "NEW.TMP", in);
+       }},
+      {"removed", [](const fs::path& in) { fs::remove(in); }},
+      {"grown in place", [](const fs::path& in) {
+         const int fd = open(in.c_str(), O_WRONLY | O_APPEND);
+         ASSERT_EQ(write(fd, "40 END\r\n", 8), 8);
+         close(fd);
+       }},
+      // Same file, same size, same modification time: only the bytes tell.
+      {"rewritten in place with its time put back", [](const fs::path& in) {
+         struct stat st {};
+         ASSERT_EQ(stat(in.c_str(), &st), 0);
+         const int fd = open(in.c_str(), O_WRONLY);
+         ASSERT_EQ(pwrite(fd, "20", 2, 8), 2);  // 10 GOTO 20
+         close(fd);
+         const timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(utimensat(AT_FDCWD, in.c_str(), times, 0), 0);
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    TempDir dir;
+    writeFile(dir / "IN.BAS", program);
+    writeFile(dir / "OUT.BAS", oldOutput);
+    TracedGronch gronch(dir.path(), answers({"in", "out", "Y", "Y", "Y", "N", "N"}));
+    int opens = 0;
+    ASSERT_TRUE(gronch.runUntil([&](const SystemCall& c) { return secondOpenOfTheInput(c, opens); }));
+    change.apply(dir / "IN.BAS");
+    const std::vector<std::string> before = listDir(dir.path());
+    const std::string input = fs::exists(dir / "IN.BAS") ? readFile(dir / "IN.BAS") : "";
+    RunResult r = gronch.finish();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Input changed while it was being GRONCHED\n");
+    EXPECT_NE(r.out.find("Input changed while it was being GRONCHED"), std::string::npos) << r.out;
+    EXPECT_EQ(readFile(dir / "OUT.BAS"), oldOutput);
+    EXPECT_EQ(listDir(dir.path()), before);
+    if (fs::exists(dir / "IN.BAS")) {
+      EXPECT_EQ(readFile(dir / "IN.BAS"), input);
+    }
+  }
+}
+
+TEST(InputChange, AnUnchangedInputHeldBetweenThePassesIsCrunched) {
+  TempDir dir;
+  writeFile(dir / "IN.BAS", program);
+  TracedGronch gronch(dir.path(), answers({"in", "out", "Y", "Y", "Y", "N", "N"}));
+  int opens = 0;
+  ASSERT_TRUE(gronch.runUntil([&](const SystemCall& c) { return secondOpenOfTheInput(c, opens); }));
+  RunResult r = gronch.finish();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(dir / "IN.BAS"), program);
+  EXPECT_TRUE(fs::exists(dir / "OUT.BAS"));
+}
+
+}  // namespace
+}  // namespace gronch::testing
