@@ -10,10 +10,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/Crunch.h"
+#include "basictext/Detokenizer.h"
 #include "console/ProgressDisplay.h"
 #include "console/Screen.h"
 #include "refs/ProtectSet.h"
@@ -220,6 +222,23 @@ void BM_crunchInMemory(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(lines.size());
 }
 BENCHMARK(BM_crunchInMemory)->Unit(benchmark::kMillisecond);
+
+// A tokenized program read into its ASCII form: the test fixture that holds
+// every keyword token and number form. One iteration is the whole file.
+void BM_detokenize(benchmark::State& state) {
+  std::ifstream in(GRONCH_TOKENIZED_FIXTURE, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (file.empty()) {
+    state.SkipWithError("fixture missing");
+    return;
+  }
+  for (auto _ : state) {
+    std::string ascii = detokenize(file);
+    benchmark::DoNotOptimize(ascii);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.size()));
+}
+BENCHMARK(BM_detokenize)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
