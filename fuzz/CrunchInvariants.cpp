@@ -132,7 +132,9 @@ std::vector<std::string> crunchViolations(const std::vector<Text>& input,
   std::vector<std::string> faults;
 
   std::set<LineNumber> inputNumbers, outputNumbers;
-  for (const Text& line : input) inputNumbers.insert(basicVal(line));
+  // Empty lines at the end of the input are no program lines.
+  for (const Text& line : input)
+    if (!line.empty()) inputNumbers.insert(basicVal(line));
   for (const Text& line : output)
     if (!line.empty()) outputNumbers.insert(basicVal(line));
 
