@@ -146,8 +146,10 @@ std::vector<std::string> crunchViolations(const std::vector<Text>& input,
   // BASIC stops loading a program at a line that holds nothing but its
   // number; only an input line that was such a line already may be one.
   const auto onlyANumber = [](const Text& line) {
-    return line.find_first_not_of(' ') != Text::npos &&
-           line.find_first_not_of("0123456789 ") == Text::npos;
+    const size_t first = line.find_first_not_of(' ');
+    if (first == Text::npos || !digitAt(line, first)) return false;
+    const size_t after = line.find_first_not_of("0123456789", first);
+    return after == Text::npos || line.find_first_not_of(' ', after) == Text::npos;
   };
   const std::set<Text> inputLines(input.begin(), input.end());
   for (const Text& line : output)

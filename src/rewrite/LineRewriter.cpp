@@ -44,11 +44,19 @@ bool runsOn(std::string_view line, int p, std::string_view word) {
   return after < line.size() && continuesWord(static_cast<unsigned char>(line[after]));
 }
 
-// A rewritten line that holds nothing but its number (20'X with its remark
-// deleted gives 20): BASIC stops loading a program at such a line.
+// A rewritten line that holds nothing but its number - blanks, digits,
+// blanks (20'X with its remark deleted gives 20): BASIC stops loading a
+// program at such a line.
 bool onlyItsNumber(std::string_view prefix, std::string_view output) {
-  const auto bare = [](std::string_view t) { return t.find_first_not_of("0123456789 ") == t.npos; };
-  return bare(prefix) && bare(output);
+  size_t i = 0;
+  const size_t n = prefix.size() + output.size();
+  const auto at = [&](size_t k) { return k < prefix.size() ? prefix[k] : output[k - prefix.size()]; };
+  while (i < n && at(i) == ' ') ++i;
+  const size_t digits = i;
+  while (i < n && isDigit(static_cast<unsigned char>(at(i)))) ++i;
+  if (i == digits) return false;
+  while (i < n && at(i) == ' ') ++i;
+  return i == n;
 }
 
 // The line number and the blanks after it: up to the first blank and every

@@ -158,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         // BASIC stops loading a program at a bare number.
         RewriteCase{off, on, "20'X", Kind::Drop, "", 0, 1},
         RewriteCase{on, on, " 30REM X", Kind::Drop, "", 0, 1},
-        RewriteCase{off, on, "40:'X", Kind::Combine, "40:", 0, 1}));
+        RewriteCase{off, on, "40:'X", Kind::Combine, "40:", 0, 1},
+        RewriteCase{off, on, "50 5'X", Kind::Combine, "50 5", 0, 1}));
 
 // A name that holds REM is a name: PREMIUM, A.REM, X1REM.
 INSTANTIATE_TEST_SUITE_P(
