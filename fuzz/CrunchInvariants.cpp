@@ -144,16 +144,19 @@ std::vector<std::string> crunchViolations(const std::vector<Text>& input,
       faults.push_back("jump target " + numberString(v) + " no longer begins a line");
 
   // BASIC stops loading a program at a line that holds nothing but its
-  // number; only an input line that was such a line already may be one.
+  // number; only a line that was such a line in the input may be one (its
+  // blanks may have been deleted).
   const auto onlyANumber = [](const Text& line) {
     const size_t first = line.find_first_not_of(' ');
     if (first == Text::npos || !digitAt(line, first)) return false;
     const size_t after = line.find_first_not_of("0123456789", first);
     return after == Text::npos || line.find_first_not_of(' ', after) == Text::npos;
   };
-  const std::set<Text> inputLines(input.begin(), input.end());
+  std::set<LineNumber> bareInput;
+  for (const Text& line : input)
+    if (onlyANumber(line)) bareInput.insert(basicVal(line));
   for (const Text& line : output)
-    if (onlyANumber(line) && !inputLines.count(line))
+    if (onlyANumber(line) && !bareInput.count(basicVal(line)))
       faults.push_back("output line \"" + line + "\" holds nothing but its number");
 
   for (size_t i = 0; i < output.size(); ++i)

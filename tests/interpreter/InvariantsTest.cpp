@@ -47,6 +47,7 @@ TEST(CrunchViolations, SeeEachKindOfFault) {
   EXPECT_EQ(checks::crunchViolations({"10 PRINT", "20'X"}, {"10 PRINT", "20", ""}, {}).size(), 1u);
   EXPECT_TRUE(checks::crunchViolations({"10 PRINT", "20 "}, {"10 PRINT", "20 ", ""}, {}).empty());
   EXPECT_TRUE(checks::crunchViolations({"10 PRINT", "20  5  "}, {"10 PRINT", "20 5 ", ""}, {}).empty());
+  EXPECT_TRUE(checks::crunchViolations({"10 PRINT", "  20  "}, {"10 PRINT", "  20 ", ""}, {}).empty());
   // Comma lists stop at a colon; THEN followed by no number starts no list.
   EXPECT_EQ(checks::referencedNumbers({"10 ON X GOSUB 600,700:Y=F(1,2)", "20 IF A THEN PRINT B,7",
                                        "30 RESTORE 90"}),
