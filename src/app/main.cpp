@@ -3,6 +3,7 @@
 // crunches the programs named on the command line.
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "app/BatchRun.h"
 #include "app/CommandLine.h"
@@ -15,18 +16,17 @@ namespace {
 int runDialog() {
   auto screen = gronch::Screen::forProcess();
   int status = 1;
-  const char* failure = nullptr;
+  // A copy: the exception's own text is gone once it has been handled.
+  std::string failure;
   try {
     gronch::MainDriver driver(*screen);
     status = driver.run();
-  } catch (const gronch::InputEnded&) {
-    failure = "input ended";
   } catch (const std::exception& e) {
     failure = e.what();
   }
   screen->finish();
-  if (failure) {
-    std::fprintf(stderr, "gronch: %s\n", failure);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "gronch: %s\n", failure.c_str());
     return 1;
   }
   return status;

@@ -114,10 +114,15 @@ class HeadlessBackend final : public ScreenBackend {
   // The next line of the input without its LF or CR LF; a last line without
   // LF counts; nullopt at the end. Bytes read past the line stay in buffer_
   // for the next call, so no answer is lost between calls.
+  // A line longer than a BASIC text is refused, never cut: reading stops as
+  // soon as one is seen, so that whatever arrives (/dev/zero) takes bounded
+  // memory.
   std::optional<std::string> nextLine() {
     for (;;) {
       const std::size_t lf = buffer_.find('\n', scanned_);
       if (lf != std::string::npos) return takeLine(lf, lf + 1);
+      // Even with a CR before its LF, the line would be too long.
+      if (buffer_.size() > maxAnswerLength + 1) throw AnswerTooLong();
       scanned_ = buffer_.size();
       if (atEnd_ || !fill()) {
         atEnd_ = true;
@@ -130,6 +135,7 @@ class HeadlessBackend final : public ScreenBackend {
   std::string takeLine(std::size_t end, std::size_t next) {
     std::string line = buffer_.substr(0, end);
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > maxAnswerLength) throw AnswerTooLong();
     buffer_.erase(0, next);
     scanned_ = 0;
     return line;

@@ -162,7 +162,7 @@ std::string Screen::inputLine(std::string_view prompt) {
     std::optional<std::string> line = backend_->readWholeLine();
     if (!line) throw InputEnded();
     typed = std::move(*line);
-    if (typed.size() > maxTypedLength) typed.resize(maxTypedLength);
+    if (typed.size() > maxTypedLength) throw AnswerTooLong();
     write(typed);
   } else {
     typed = typeLine();

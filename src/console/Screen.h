@@ -57,6 +57,16 @@ class InputEnded : public std::runtime_error {
   InputEnded() : std::runtime_error("input ended") {}
 };
 
+// The longest answer a prompt takes: a BASIC text.
+inline constexpr std::size_t maxAnswerLength = maxLineLength;
+
+// Raised when a line read for an answer is longer than maxAnswerLength: a
+// name or answer is never cut, since a cut name may name another file.
+class AnswerTooLong : public std::runtime_error {
+ public:
+  AnswerTooLong() : std::runtime_error("an answer is longer than 255 characters") {}
+};
+
 class ScreenBackend;
 
 class Screen {

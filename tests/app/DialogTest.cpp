@@ -118,5 +118,44 @@ TEST_F(Dialog, ProtectedNumbersThatAreNotNumbersAreAskedAgain) {
   EXPECT_EQ(readFile(dir / "OUT.BAS"), crlf({"10 A = 1", "20 B=2", ""}));
 }
 
+// An answer is never cut: cut at 255, this output name would be OUT.BAS, a
+// different, existing file. A line over 255 bytes ends the run instead.
+TEST_F(Dialog, AnAnswerOver255BytesEndsTheRunAndIsNeverCut) {
+  writeFile(dir / "PROG.BAS", crlf(program));
+  writeFile(dir / "OUT.BAS", "10 THE OLD OUTPUT\r\n");
+  std::string longName;
+  while (longName.size() < 248) longName += "./";
+  longName += "OUT.BASX";  // 256 bytes
+  ASSERT_EQ(longName.size(), 256u);
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    int status;
+  };
+  const Case cases[] = {
+      {"the output name", {"prog", longName, "Y", "Y", "Y", "N", "N"}, 1},
+      {"an answer", {"prog", "new", std::string(256, 'Y'), "Y", "Y", "N", "N"}, 1},
+      {"the longest answer is taken", {"prog", "new", std::string(255, 'Y'), "Y", "Y", "N", "N"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = runGronch(dir.path(), answers(c.lines));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 1) {
+      EXPECT_EQ(r.err, "gronch: an answer is longer than 255 characters\n");
+      EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"OUT.BAS", "PROG.BAS"}));
+    }
+    EXPECT_EQ(readFile(dir / "OUT.BAS"), "10 THE OLD OUTPUT\r\n");
+  }
+}
+
+TEST_F(Dialog, EndlessAnswersFromDevZeroEndTheRun) {
+  RunResult r = runGronch(dir.path(), "", {"-c", "exec \"$0\" </dev/zero", GRONCH_BINARY}, 30, "/bin/sh");
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "gronch: an answer is longer than 255 characters\n");
+  EXPECT_TRUE(listDir(dir.path()).empty());
+}
+
 }  // namespace
 }  // namespace gronch::testing

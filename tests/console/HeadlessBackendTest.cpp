@@ -39,13 +39,27 @@ TEST(HeadlessBackend, KeysAreFirstCharactersOfLinesAndNeverYAtTheEnd) {
 }
 
 TEST(HeadlessBackend, NoAnswerIsLostAcrossReadBoundaries) {
-  const std::string longLine(10000, 'a');
-  HeadlessPipes p(longLine + "\nb\n" + longLine + "\r\nc");
+  // Lines of the longest answer, so many that reads end inside them.
+  const std::string longLine(255, 'a');
+  std::string input;
+  for (int i = 0; i < 20; ++i) input += longLine + "\n";
+  input += "b\n";
+  for (int i = 0; i < 20; ++i) input += longLine + "\r\n";
+  HeadlessPipes p(input + "c");
   auto b = p.backend();
-  EXPECT_EQ(b->readWholeLine(), longLine);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(b->readWholeLine(), longLine);
   EXPECT_EQ(b->pollKey(), "b");
-  EXPECT_EQ(b->readWholeLine(), longLine);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(b->readWholeLine(), longLine);
   EXPECT_EQ(b->readWholeLine(), "c");
+}
+
+TEST(HeadlessBackend, ALineOverTheLongestAnswerIsRefusedNotCut) {
+  for (const std::string& input : {std::string(256, 'a') + "\n", std::string(256, 'a') + "\r\n",
+                                   std::string(10000, 'a')}) {
+    HeadlessPipes p(input);
+    auto b = p.backend();
+    EXPECT_THROW(b->readWholeLine(), AnswerTooLong) << input.size();
+  }
 }
 
 TEST(HeadlessBackend, FinishPrintsTheScreenAsUtf8TextOnce) {

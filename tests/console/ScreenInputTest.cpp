@@ -20,10 +20,12 @@ TEST(HeadlessInput, LineIsEchoedAfterThePromptAndEndsTheRow) {
   EXPECT_THROW(s.inputLine("Again: "), InputEnded);
 }
 
-TEST(HeadlessInput, OverlongLineIsCutToBasicsLimit) {
-  HeadlessPipes p(std::string(300, 'n') + "\n");
+// A cut name may name another file: a line over BASIC's limit is refused.
+TEST(HeadlessInput, OverlongLineIsRefusedNeverCut) {
+  HeadlessPipes p(std::string(255, 'n') + "\n" + std::string(300, 'n') + "\n");
   Screen s(p.backend());
   EXPECT_EQ(s.inputLine(""), std::string(255, 'n'));
+  EXPECT_THROW(s.inputLine(""), AnswerTooLong);
 }
 
 TEST(HeadlessInput, NumbersAreReadAsBasicReadsThem) {
