@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +45,11 @@ std::string followLinks(std::string path) {
   raise(ELOOP, FileStep::create);
 }
 
+bool noFreeInodes(const fs::path& directory) {
+  struct statvfs vfs;
+  return statvfs(directory.c_str(), &vfs) == 0 && vfs.f_files > 0 && vfs.f_favail == 0;
+}
+
 mode_t currentUmask() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -63,6 +69,11 @@ void AtomicOutputFile::open(const std::string& name) {
     // Only a plain file is replaced; renaming over a directory or a device
     // would be wrong or fail late.
     if (!S_ISREG(st.st_mode)) throw BasicError(errors::pathFileAccessError);
+    // A file its user may not write (mode 0444, say) is protected, like a
+    // read-only file on a PC disk: it is not replaced. Root may write any.
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS))
+      throw BasicError(errors::writeProtected);
     mode_ = st.st_mode & 07777;
     hasOwner_ = true;
     uid_ = st.st_uid;
@@ -73,7 +84,12 @@ void AtomicOutputFile::open(const std::string& name) {
   }
   if (!buffer_) buffer_.reset(new char[bufferSize]);
   used_ = 0;
-  if (const int err = temporary_.create(directoryOf(target))) raise(err, FileStep::create);
+  const fs::path directory = directoryOf(target);
+  if (const int err = temporary_.create(directory)) {
+    // No room for one more file: a directory (or disk) with no free inode.
+    if (err == ENOSPC && noFreeInodes(directory)) throw BasicError(errors::tooManyFiles);
+    raise(err, FileStep::create);
+  }
   target_ = std::move(target);
 }
 

@@ -54,6 +54,26 @@ TEST_F(FileFault, FullDiskKeepsThePreviousOutputAndLeavesNoStrayFile) {
   EXPECT_EQ(readFile(disk / "OUT.BAS"), "10 THE OLD OUTPUT\r\n");
 }
 
+TEST_F(FileFault, NoFreeInodeIsTooManyFiles) {
+  fs::path disk = mountTmpfs("inodes", "size=1m,nr_inodes=8");
+  if (disk.empty()) GTEST_SKIP() << "needs root and tmpfs mounts to stage a disk without free inodes";
+  writeFile(disk / "OUT.BAS", "10 THE OLD OUTPUT\r\n");
+  // Take every inode that is left.
+  for (int i = 0; i < 100; ++i) {
+    const int fd = open((disk / ("f" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) break;
+    close(fd);
+  }
+  const std::vector<std::string> before = listDir(disk);
+  writeFile(dir / "IN.BAS", manyLines(3));
+  RunResult r = dialog("in", (disk / "out").string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Too many files on disk.\n");
+  EXPECT_EQ(listDir(disk), before);
+  EXPECT_EQ(readFile(disk / "OUT.BAS"), "10 THE OLD OUTPUT\r\n");
+  EXPECT_EQ(readFile(dir / "IN.BAS"), manyLines(3));
+}
+
 TEST_F(FileFault, ReadOnlyMountIsWriteProtected) {
   fs::path disk = mountTmpfs("ro", "ro,size=16k");
   if (disk.empty()) GTEST_SKIP() << "needs root and tmpfs mounts to stage a read-only medium";

@@ -218,6 +218,26 @@ TEST(TextFileOutput, ReadOnlyDirectoryIs70) {
   EXPECT_EQ(listDir(dir / "ro"), Names{"out.bas"});
 }
 
+TEST(TextFileOutput, AReadOnlyTargetIsWriteProtectedForAnOrdinaryUser) {
+  TempDir dir;
+  chmod(dir.path().c_str(), 0777);  // anyone may create files beside it
+  writeFile(dir / "out.bas", "old\r\n");
+  chmod((dir / "out.bas").c_str(), 0444);
+  int code = testing::errorCodeInChild([&] { writeProgram(dir / "OUT.BAS", {"10 NEW"}); }, true,
+                                       dir.path(), dir.path());
+  if (code < 0) GTEST_SKIP() << "cannot run a step as an unprivileged user here";
+  EXPECT_EQ(code, errors::writeProtected);
+  EXPECT_EQ(readFile(dir / "out.bas"), "old\r\n");
+  EXPECT_EQ(modeOf(dir / "out.bas"), 0444u);
+  EXPECT_EQ(listDir(dir.path()), Names{"out.bas"});
+  if (geteuid() == 0) {
+    // Root may write any file, so the usual rules let it replace this one.
+    writeProgram(dir / "OUT.BAS", {"10 NEW"});
+    EXPECT_EQ(readFile(dir / "out.bas"), "10 NEW\r\n");
+    EXPECT_EQ(modeOf(dir / "out.bas"), 0444u);
+  }
+}
+
 TEST(TextFileOutput, TooManyOpenFilesIs67) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "with no descriptor left, the sanitizer runtime cannot run the child";
