@@ -40,6 +40,9 @@ void TextFile::startReading() {
     if (whole.size() + more.size() > maxKeptInputBytes) throw BasicError(errors::outOfMemory);
     whole.append(more);
   }
+  // In pass 2, a file that changed since pass 1 is reported as changed,
+  // not as the damaged program it may now be.
+  input_.checkSameAsPassOne();
   decoded_ = detokenize(whole);
   reader_ = LineReader::fromMemory(decoded_);
 }

@@ -94,5 +94,30 @@ TEST(InputChange, AnUnchangedInputHeldBetweenThePassesIsCrunched) {
   EXPECT_TRUE(fs::exists(dir / "OUT.BAS"));
 }
 
+// A tokenized input is read whole and decoded in each pass: a change that
+// leaves it damaged is still told as a change.
+TEST(InputChange, ATokenizedInputDamagedBetweenThePassesIsToldAsAChange) {
+  TempDir dir;
+  const std::string tokenized =
+      readFile(fs::path(GRONCH_SOURCE_DIR) / "tests" / "basictext" / "tokenized" / "forms.tok");
+  writeFile(dir / "IN.BAS", tokenized);
+  writeFile(dir / "OUT.BAS", oldOutput);
+  TracedGronch gronch(dir.path(), answers({"in", "out", "Y", "Y", "Y", "N", "N"}));
+  int opens = 0;
+  ASSERT_TRUE(gronch.runUntil([&](const SystemCall& c) { return secondOpenOfTheInput(c, opens); }));
+  // Same size and time: only the bytes tell.
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "IN.BAS").c_str(), &st), 0);
+  const int fd = open((dir / "IN.BAS").c_str(), O_WRONLY);
+  ASSERT_EQ(pwrite(fd, "\xe0", 1, 5), 1);  // no token
+  close(fd);
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "IN.BAS").c_str(), times, 0), 0);
+  RunResult r = gronch.finish();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Input changed while it was being GRONCHED\n");
+  EXPECT_EQ(readFile(dir / "OUT.BAS"), oldOutput);
+}
+
 }  // namespace
 }  // namespace gronch::testing
