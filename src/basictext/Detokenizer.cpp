@@ -183,9 +183,9 @@ class Lister {
       // WHILE is stored with a + after it, which is not listed
     } else if (code == elseToken) {
       // ELSE is stored as :ELSE; the byte before it is not listed
-      if (out.empty())
-        out += text.substr(1);
-      else {
+      if (out.empty()) {
+        out += text.substr(1);  // and at the start of a line, its first letter
+      } else {
         out.pop_back();
         out += text;
       }
