@@ -5,6 +5,11 @@
 // signal. SIGXFSZ is ignored, so that a file-size limit shows up as a failed
 // write (the disk-full error); SIGPIPE is ignored, so that a closed standard
 // output or error changes nothing about the run.
+//
+// While the full screen is up, the handler only notes the signal and the
+// main loop ends the program, so that the last screen stays readable as
+// after a normal end (TerminationRequest.h); a second signal, or a main loop
+// that does not respond within a second, ends it at once.
 #pragma once
 
 namespace gronch {

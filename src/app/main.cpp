@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/MainDriver.h"
 #include "app/Signals.h"
+#include "basictext/TerminationRequest.h"
 #include "console/Screen.h"
 
 namespace {
@@ -21,6 +22,10 @@ int runDialog() {
   try {
     gronch::MainDriver driver(*screen);
     status = driver.run();
+  } catch (const gronch::TerminationRequested& t) {
+    // The driver is gone, and with it the temporary output; the terminal is
+    // given back with the last screen on it.
+    status = 128 + t.signal;
   } catch (const std::exception& e) {
     failure = e.what();
   }

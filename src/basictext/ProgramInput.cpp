@@ -11,6 +11,7 @@
 
 #include "basictext/FileErrors.h"
 #include "basictext/PathLookup.h"
+#include "basictext/TerminationRequest.h"
 
 namespace gronch {
 namespace {
@@ -36,7 +37,10 @@ void ProgramInput::open(const std::string& name) {
   struct stat st;
   if (beforeBlockingRead_ && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
     beforeBlockingRead_();
-  FileDescriptor fd = openFile(path.c_str(), O_RDONLY);
+  FileDescriptor fd(retryOnInterrupt([&] {
+    actOnTerminationSignal();
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }));
   if (!fd) throw BasicError(inputErrorCode(errno));
   if (fstat(fd.get(), &st) != 0) throw BasicError(inputErrorCode(errno));
   if (S_ISDIR(st.st_mode)) throw BasicError(inputErrorCode(EISDIR));
@@ -125,7 +129,11 @@ std::string_view ProgramInput::readChunk() {
     const std::size_t room = maxKeptInputBytes - std::min(kept_.size(), maxKeptInputBytes);
     wanted = std::min(wanted, room + 1);
   }
-  const ssize_t n = retryOnInterrupt([&] { return ::read(fd_.get(), buffer_.get(), wanted); });
+  // A read that waits (a pipe, a FIFO) is woken by a termination signal.
+  const ssize_t n = retryOnInterrupt([&] {
+    actOnTerminationSignal();
+    return ::read(fd_.get(), buffer_.get(), wanted);
+  });
   if (n < 0) throw BasicError(inputErrorCode(errno));
   const std::string_view chunk(buffer_.get(), static_cast<std::size_t>(n));
   if (keep_) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "basictext/BasicText.h"
+#include "basictext/TerminationRequest.h"
 #include "console/LineEditor.h"
 #include "console/ScreenBackend.h"
 
@@ -112,6 +113,7 @@ void Screen::presentIfDue() {
   }
   changesUntilClockCheck_ = changesPerClockCheck;
   if (settling_) return;  // a drawing is half done; the next check presents it
+  actOnTerminationSignal();
   if (dirty_ && std::chrono::steady_clock::now() - lastPresent_ >= frameInterval) present();
 }
 
@@ -126,6 +128,7 @@ void Screen::settleDeferred() const {
 }
 
 void Screen::present() {
+  actOnTerminationSignal();
   settle();
   if (!backend_) return;
   backend_->present(model_);

@@ -30,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "basictext/TerminationRequest.h"
 #include "console/Glyphs.h"
 #include "console/KeyDecoder.h"
 #include "console/ScreenBackend.h"
@@ -244,6 +245,9 @@ TerminalBackend::TerminalBackend() {
   sigaction(SIGWINCH, &winch, &previousWinch_);
   // Ctrl-Z is taken over only where it would stop the program: a shell
   // without job control has it ignored.
+  // From here Ctrl-C and the other termination signals are only noted, and
+  // the main loop gives the terminal back with the last screen on it.
+  termination::deferred = 1;
   sigaction(SIGTSTP, nullptr, &previousStop_);
   if (previousStop_.sa_handler != SIG_IGN) {
     struct sigaction stop {};
@@ -498,6 +502,7 @@ std::string TerminalBackend::takeKey() {
 std::string TerminalBackend::waitKey() {
   if (left_) return std::string(2, '\0');
   for (;;) {
+    actOnTerminationSignal();
     if (repaintPending) present(last_);
     std::string key = takeKey();
     if (!key.empty()) return key;
@@ -508,6 +513,7 @@ std::string TerminalBackend::waitKey() {
 
 std::string TerminalBackend::pollKey() {
   if (left_) return {};
+  actOnTerminationSignal();
   if (repaintPending) present(last_);
   readKeys(0);
   std::string key = takeKey();
@@ -539,6 +545,7 @@ void TerminalBackend::tone(int hertz, int ticks) {
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
+    actOnTerminationSignal();
     poll(nullptr, 0, static_cast<int>(left.count()));
   }
 }
@@ -570,6 +577,7 @@ void TerminalBackend::finish(const ScreenModel& model) {
 void TerminalBackend::leave(const std::string& after) {
   if (left_) return;
   left_ = true;
+  termination::deferred = 0;
   sigaction(SIGTSTP, &previousStop_, nullptr);
   sigaction(SIGWINCH, &previousWinch_, nullptr);
   std::string bytes(restoreBytes, static_cast<std::size_t>(restoreLength));

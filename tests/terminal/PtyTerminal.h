@@ -72,6 +72,7 @@ class PtyTerminal {
   // The whole screen as text, numbered rows, with the cursor: for failures.
   std::string dump() const;
 
+  pid_t pid() const { return pid_; }
   int rows() const { return rows_; }
   int columns() const { return columns_; }
   // Every window title the program set.

@@ -185,30 +185,6 @@ INSTANTIATE_TEST_SUITE_P(Keys, SpecialKey, ::testing::Values("\x1bOP", "\x1b", "
                            return k == "\x1bOP" ? "F1" : k == "\x1b" ? "Esc" : "Up";
                          });
 
-// Ctrl-C in the middle of pass 1: nothing left behind, the terminal sane,
-// status 130. (Every signal's removal of the temporary output is shown by
-// the headless signal tests.)
-TEST(Interrupt, CtrlCMidPassLeavesNoFileAndASaneTerminal) {
-  TempDir dir;
-  FifoInput fifo(dir / "prog.bas");
-  PtyTerminal t(dir.path());
-  ANSWER_DIALOG(t, "prog\r", "out\r", "YYYN");
-  ASSERT_TRUE(fifo.open(t)) << t.dump();
-  fifo.write("10 PRINT 1\r\n");
-  ASSERT_TRUE(t.waitFor([&] { return t.rowText(4) == "Number of lines input: 1"; })) << t.dump();
-
-  t.type("\x03");
-  EXPECT_EQ(t.waitExit(), 130) << t.dump();
-  fifo.close();
-  EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"prog.bas"});
-  const termios modes = t.modes();
-  EXPECT_TRUE(modes.c_lflag & ICANON);
-  EXPECT_TRUE(modes.c_lflag & ECHO);
-  EXPECT_TRUE(modes.c_lflag & ISIG);
-  // Back on the normal screen, which the program never drew on.
-  EXPECT_FALSE(t.showsText("Number of lines input:")) << t.dump();
-}
-
 // The error trap's message also stays readable after the program ended.
 TEST(ErrorEnd, MessageStaysAfterExit) {
   TempDir dir;

@@ -1,0 +1,198 @@
+// Ctrl-C and the other termination signals at the terminal: the last screen
+// stays readable as after a normal end, nothing is left behind, the terminal
+// is as it was; a second signal ends the program at once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "PtyTerminal.h"
+#include "RunGronch.h"
+#include "TerminalDialog.h"
+
+namespace gronch::testing {
+namespace {
+
+void expectTerminalAsFound(const PtyTerminal& t) {
+  const termios modes = t.modes();
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+  EXPECT_TRUE(modes.c_lflag & ECHO);
+  EXPECT_TRUE(modes.c_lflag & ISIG);
+  EXPECT_TRUE(t.cursorVisible());
+  EXPECT_TRUE(t.penIsPlain());
+}
+
+struct SignalCase {
+  const char* name;
+  int signal;
+  const char* typed;  // the key that raises it, or nullptr to send it
+};
+
+class LastScreen : public ::testing::TestWithParam<SignalCase> {};
+
+// Pass 1 waits for its FIFO when the signal comes: the pass-1 screen is
+// printed as the program leaves, and the status tells the signal.
+TEST_P(LastScreen, StaysAfterASignalInPassOne) {
+  const SignalCase c = GetParam();
+  TempDir dir;
+  FifoInput fifo(dir / "prog.bas");
+  PtyTerminal t(dir.path());
+  ANSWER_DIALOG(t, "prog\r", "out\r", "YYYN");
+  ASSERT_TRUE(fifo.open(t)) << t.dump();
+  fifo.write("10 PRINT 1\r\n");
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(4) == "Number of lines input: 1"; })) << t.dump();
+
+  if (c.typed)
+    t.type(c.typed);
+  else
+    kill(t.pid(), c.signal);
+  EXPECT_EQ(t.waitExit(), 128 + c.signal) << t.dump();
+  fifo.close();
+  EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"prog.bas"});
+  EXPECT_EQ(t.rowText(2).rfind("Reading in PROG.BAS", 0), 0u) << t.dump();
+  EXPECT_EQ(t.rowText(4), "Number of lines input: 1") << t.dump();
+  EXPECT_EQ(t.rowText(6), "Number of lines referenced:") << t.dump();
+  EXPECT_EQ(t.cursor(), std::pair(7, 1)) << t.dump();
+  expectTerminalAsFound(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LastScreen,
+                         ::testing::Values(SignalCase{"CtrlC", SIGINT, "\x03"}, SignalCase{"Term", SIGTERM, nullptr},
+                                           SignalCase{"Hangup", SIGHUP, nullptr},
+                                           SignalCase{"User1", SIGUSR1, nullptr}),
+                         [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
+
+// Holds the program's main thread under ptrace at the entry of a system
+// call, so that a signal can be sent at an exact point; released, it goes
+// on untraced. Nothing is timed.
+class SystemCallHold {
+ public:
+  explicit SystemCallHold(pid_t pid) : pid_(pid) {
+    if (ptrace(PTRACE_SEIZE, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD)) != 0)
+      error_ = std::string("PTRACE_SEIZE: ") + std::strerror(errno);
+    else if (ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr) != 0 || waitpid(pid, &status_, __WALL) != pid)
+      error_ = "cannot stop the program";
+  }
+  ~SystemCallHold() { release(); }
+  SystemCallHold(const SystemCallHold&) = delete;
+  SystemCallHold& operator=(const SystemCallHold&) = delete;
+
+  const std::string& error() const { return error_; }
+
+  // Runs until the program is about to open, for the nth time, a path that
+  // holds name; false when it ended first.
+  bool holdAtOpen(const std::string& name, int nth) {
+    int signal = 0;
+    while (error_.empty()) {
+      ptrace(PTRACE_SYSCALL, pid_, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+      signal = 0;
+      if (waitpid(pid_, &status_, __WALL) != pid_ || !WIFSTOPPED(status_)) return false;
+      const int stop = WSTOPSIG(status_);
+      if (stop != (SIGTRAP | 0x80)) {
+        // A signal for the program itself goes on to it; a group stop does not.
+        if (status_ >> 16 == 0 && stop != SIGTRAP) signal = stop;
+        continue;
+      }
+      __ptrace_syscall_info info{};
+      if (ptrace(PTRACE_GET_SYSCALL_INFO, pid_, reinterpret_cast<void*>(sizeof info), &info) <= 0) continue;
+      if (info.op != PTRACE_SYSCALL_INFO_ENTRY || info.entry.nr != SYS_openat) continue;
+      const std::string path = text(info.entry.args[1]);
+      if (path.find(name) != std::string::npos && --nth == 0) return true;
+    }
+    return false;
+  }
+
+  void release() {
+    if (!released_ && error_.empty()) ptrace(PTRACE_DETACH, pid_, nullptr, nullptr);
+    released_ = true;
+  }
+
+ private:
+  std::string text(std::uint64_t address) const {
+    const std::string mem = "/proc/" + std::to_string(pid_) + "/mem";
+    const int fd = open(mem.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string s;
+    char c;
+    for (off_t at = static_cast<off_t>(address); s.size() < 4096; ++at) {
+      if (pread(fd, &c, 1, at) != 1 || c == '\0') break;
+      s += c;
+    }
+    close(fd);
+    return s;
+  }
+
+  pid_t pid_;
+  int status_ = 0;
+  std::string error_;
+  bool released_ = false;
+};
+
+// Ctrl-C while pass 2 runs: the pass-2 screen of that moment stays, the
+// temporary output is gone and the old output is untouched.
+TEST(LastScreen, StaysAfterCtrlCInPassTwo) {
+  TempDir dir;
+  std::string program;
+  for (int n = 1; n <= 200; ++n) program += std::to_string(n * 10) + " PRINT \"LINE\"; " + std::to_string(n) + "\r\n";
+  writeFile(dir / "prog.bas", program);
+  writeFile(dir / "OUT.BAS", "10 THE OLD OUTPUT\r\n");
+  PtyTerminal t(dir.path());
+  WAIT_FOR_TEXT(t, inputPrompt);
+  t.type("prog\r");
+  WAIT_FOR_TEXT(t, outputPrompt);
+  t.type("out\r");
+  for (int q = 0; q < 3; ++q) {
+    WAIT_FOR_TEXT(t, questions[q]);
+    t.type("Y\r");
+  }
+  WAIT_FOR_TEXT(t, questions[3]);
+  {
+    SystemCallHold hold(t.pid());
+    ASSERT_EQ(hold.error(), "");
+    t.type("N\r");
+    // The temporary output is created: pass 2 is about to write its lines.
+    ASSERT_TRUE(hold.holdAtOpen("/.gronch-", 1));
+    kill(t.pid(), SIGINT);  // as the Ctrl-C key raises it
+  }
+  EXPECT_EQ(t.waitExit(), 130) << t.dump();
+  EXPECT_EQ(t.rowText(1).rfind("Scanning line:", 0), 0u) << t.dump();
+  EXPECT_EQ(t.rowText(10).rfind("Number of lines combined:", 0), 0u) << t.dump();
+  EXPECT_FALSE(t.showsText(completion)) << t.dump();
+  EXPECT_FALSE(t.showsText("Scanning line: 2000")) << "pass 2 ran to its end\n" << t.dump();
+  EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"OUT.BAS", "prog.bas"}));
+  EXPECT_EQ(readFile(dir / "OUT.BAS"), "10 THE OLD OUTPUT\r\n");
+  expectTerminalAsFound(t);
+}
+
+// A second signal ends the program at once: the terminal restored, no
+// screen printed, nothing left behind.
+TEST(SecondSignal, EndsTheProgramAtOnce) {
+  TempDir dir;
+  FifoInput fifo(dir / "prog.bas");
+  PtyTerminal t(dir.path());
+  ANSWER_DIALOG(t, "prog\r", "out\r", "YYYN");
+  ASSERT_TRUE(fifo.open(t)) << t.dump();
+  fifo.write("10 PRINT 1\r\n");
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(4) == "Number of lines input: 1"; })) << t.dump();
+  // Two signals at once, sent while the program is stopped: the handler of
+  // the one blocks the other, which comes the moment the first is noted.
+  kill(t.pid(), SIGSTOP);
+  kill(t.pid(), SIGINT);
+  kill(t.pid(), SIGTERM);
+  kill(t.pid(), SIGCONT);
+  const std::optional<int> status = t.waitExit();
+  ASSERT_TRUE(status == 128 + SIGINT || status == 128 + SIGTERM) << (status ? *status : -1) << "\n" << t.dump();
+  fifo.close();
+  EXPECT_FALSE(t.showsText("Number of lines input:")) << t.dump();
+  EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"prog.bas"});
+  expectTerminalAsFound(t);
+}
+
+}  // namespace
+}  // namespace gronch::testing
