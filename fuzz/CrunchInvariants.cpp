@@ -132,9 +132,12 @@ std::vector<std::string> crunchViolations(const std::vector<Text>& input,
   std::vector<std::string> faults;
 
   std::set<LineNumber> inputNumbers, outputNumbers;
-  // Empty lines at the end of the input are no program lines.
-  for (const Text& line : input)
-    if (!line.empty()) inputNumbers.insert(basicVal(line));
+  // Only a line that begins with digits is a program line: not an empty
+  // line at the end, nor a text such as " + 1" that BASIC reads as 0.
+  for (const Text& line : input) {
+    const size_t first = line.find_first_not_of(' ');
+    if (first != Text::npos && digitAt(line, first)) inputNumbers.insert(basicVal(line));
+  }
   for (const Text& line : output)
     if (!line.empty()) outputNumbers.insert(basicVal(line));
 

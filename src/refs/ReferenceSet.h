@@ -47,12 +47,11 @@ class ReferenceSet {
   // True when something refers to the line: it must begin a line of its own.
   bool isReferenced(LineNumber line) const { return seen_.contains(line); }
 
-  // A line that nothing may be joined behind, because the program tells
-  // its statements from those of the next line by its number (an ERL
-  // comparison, the end of a DELETE range).
+  // A line that nothing may be joined behind: the program tells its
+  // statements from those of the lines after it by its number (a number
+  // compared with ERL, the last line of a DELETE range).
   void addLineEnd(LineNumber v) { ends_.insert(v); }
   bool endsLine(LineNumber line) const { return ends_.contains(line); }
-
 
  private:
   std::vector<LineNumber> values_;

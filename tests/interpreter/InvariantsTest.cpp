@@ -43,6 +43,7 @@ TEST(CrunchViolations, SeeEachKindOfFault) {
             1u);
   // An empty line at the end is the end of the program, not a line 0.
   EXPECT_TRUE(checks::crunchViolations({"10 GOTO 0", "20 X=1", ""}, {"10 GOTO 0:X=1"}, {}).empty());
+  EXPECT_TRUE(checks::crunchViolations({"10 GOTO 0", " + 1"}, {"10 GOTO 0", " +1", ""}, {}).empty());
   // A line left with nothing but its number, unless it was one already.
   EXPECT_EQ(checks::crunchViolations({"10 PRINT", "20'X"}, {"10 PRINT", "20", ""}, {}).size(), 1u);
   EXPECT_TRUE(checks::crunchViolations({"10 PRINT", "20 "}, {"10 PRINT", "20 ", ""}, {}).empty());
