@@ -24,10 +24,14 @@ std::string SystemCall::text(int i) const {
   return s;
 }
 
-TracedGronch::TracedGronch(const std::filesystem::path& dir, const std::string& input) {
+TracedGronch::TracedGronch(const std::filesystem::path& dir, const std::string& input,
+                           const std::vector<std::string>& args) {
   writeFile(streams_ / "in", input);
   const std::string in = (streams_ / "in").string(), out = (streams_ / "out").string(),
                     err = (streams_ / "err").string(), cwd = dir.string();
+  std::vector<char*> argv{const_cast<char*>(GRONCH_BINARY)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
@@ -37,7 +41,7 @@ TracedGronch::TracedGronch(const std::filesystem::path& dir, const std::string& 
     if (chdir(cwd.c_str()) != 0) _exit(126);
     if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
     raise(SIGSTOP);  // the tracer sets its options here
-    execl(GRONCH_BINARY, GRONCH_BINARY, static_cast<char*>(nullptr));
+    execv(GRONCH_BINARY, argv.data());
     _exit(127);
   }
   if (waitpid(pid_, &status_, 0) != pid_ || !WIFSTOPPED(status_))

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "RunGronch.h"
 
@@ -28,8 +29,10 @@ struct SystemCall {
 class TracedGronch {
  public:
   // Starts gronch in dir with input as its standard input (a file), its
-  // standard output and error collected in files.
-  TracedGronch(const std::filesystem::path& dir, const std::string& input);
+  // standard output and error collected in files, and args on its command
+  // line (none: the dialog).
+  TracedGronch(const std::filesystem::path& dir, const std::string& input,
+               const std::vector<std::string>& args = {});
   ~TracedGronch();  // kills the program if it still runs
   TracedGronch(const TracedGronch&) = delete;
   TracedGronch& operator=(const TracedGronch&) = delete;
