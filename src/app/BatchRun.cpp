@@ -18,6 +18,7 @@
 #include "basictext/Posix.h"
 #include "basictext/ProgramInput.h"
 #include "basictext/TextFile.h"
+#include "console/Glyphs.h"
 #include "refs/ReferenceScanner.h"
 
 namespace gronch {
@@ -143,7 +144,8 @@ class BatchRun {
 
  private:
   void report(const std::string& name, const std::string& message) {
-    std::fprintf(messages_, "gronch: %s: %s\n", name.c_str(), message.c_str());
+    std::fprintf(messages_, "gronch: %s: %s\n", escapedControlBytes(name).c_str(),
+                 escapedControlBytes(message).c_str());
   }
 
   void reportSummary(const std::string& name, const RunCounters& counters, long long before,
@@ -155,8 +157,8 @@ class BatchRun {
     std::fprintf(messages_,
                  "gronch: %s: %ld lines read, %.0f combined, %ld blanks deleted, "
                  "%.0f remarks deleted, %lld -> %lld bytes (%.1f%% saved)\n",
-                 name.c_str(), counters.linesRead, counters.linesCombined, counters.blanksDeleted,
-                 counters.remarksDeleted, before, after, saved);
+                 escapedControlBytes(name).c_str(), counters.linesRead, counters.linesCombined,
+                 counters.blanksDeleted, counters.remarksDeleted, before, after, saved);
   }
 
   const CommandLine& c_;

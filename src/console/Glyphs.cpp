@@ -66,4 +66,21 @@ std::string_view cp437Utf8(std::uint8_t byte) {
   return {u.bytes, u.size};
 }
 
+std::string escapedControlBytes(std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (b >= 32 && b != 127) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace gronch

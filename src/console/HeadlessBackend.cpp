@@ -62,7 +62,7 @@ class HeadlessBackend final : public ScreenBackend {
   void tone(int, int) override {}
 
   void noteMessage(std::string_view message) override {
-    std::string line(message);
+    std::string line = escapedControlBytes(message);
     line += '\n';
     writeIgnoringFailure(errFd_, line);  // one write, so the message stays one line
   }

@@ -157,5 +157,18 @@ TEST_F(Dialog, EndlessAnswersFromDevZeroEndTheRun) {
   EXPECT_TRUE(listDir(dir.path()).empty());
 }
 
+// Control bytes in a typed name: escaped in the message on standard error,
+// their PC glyphs on the screen, never sent raw.
+TEST_F(Dialog, ControlBytesInANameAreEscapedOnStandardErrorAndGlyphsOnTheScreen) {
+  writeFile(dir / "pr\x01og.bas", crlf(program));
+  RunResult r = runGronch(dir.path(), answers({"pr\x1b[2Jog", "out", "X", "N", "N", "N",  // not found
+                                               "pr\x01og", "out", "X", "N", "N", "N", "N"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "File PR\\x1b[2JOG.BAS not found, reenter.\n");
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.out.find('\x01'), std::string::npos);
+  EXPECT_NE(r.screenRow(1).find("PR\u263AOG.BAS"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace gronch::testing
