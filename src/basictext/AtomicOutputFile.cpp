@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +49,31 @@ std::string followLinks(std::string path) {
 bool noFreeInodes(const fs::path& directory) {
   struct statvfs vfs;
   return statvfs(directory.c_str(), &vfs) == 0 && vfs.f_files > 0 && vfs.f_favail == 0;
+}
+
+// Gives the new file the extended attributes of the file it replaces: its
+// ACL (system.posix_acl_access), the user.* attributes, and security.* and
+// trusted.* where permitted, as cp -a does. One that cannot be copied (not
+// permitted, or not supported here) is left behind; that is no failure.
+void copyExtendedAttributes(const std::string& from, int toFd) {
+  ssize_t size = listxattr(from.c_str(), nullptr, 0);
+  if (size <= 0) return;
+  std::string names(static_cast<std::size_t>(size), '\0');
+  size = listxattr(from.c_str(), names.data(), names.size());
+  if (size <= 0) return;
+  names.resize(static_cast<std::size_t>(size));
+  std::string value;
+  for (std::size_t at = 0; at < names.size();) {
+    const char* name = names.c_str() + at;
+    at += std::strlen(name) + 1;
+    ssize_t n = getxattr(from.c_str(), name, nullptr, 0);
+    if (n < 0) continue;
+    value.resize(static_cast<std::size_t>(n));
+    n = getxattr(from.c_str(), name, value.data(), value.size());
+    if (n < 0) continue;
+    if (fsetxattr(toFd, name, value.data(), static_cast<std::size_t>(n), 0) != 0) {
+    }
+  }
 }
 
 mode_t currentUmask() {
@@ -135,6 +161,9 @@ void AtomicOutputFile::commit() {
     }
   }
   if (fchmod(fd, mode_) != 0) raise(errno, FileStep::write);
+  // After the mode: an ACL's mask entry then sets the group bits as they
+  // were on the replaced file.
+  if (hasOwner_) copyExtendedAttributes(target_, fd);
   if (const int err = temporary_.close()) raise(err, FileStep::close);
   if (const int err = temporary_.renameOver(target_)) raise(err, FileStep::rename);
   // Make the rename itself durable; a failure here no longer loses data.

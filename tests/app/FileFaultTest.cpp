@@ -2,8 +2,11 @@
 // its message, and nothing the user had is lost.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <acl/libacl.h>
+#include <sys/acl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -172,6 +175,33 @@ TEST_F(FileFault, AnEndlessDeviceEndsTheRunWithoutEndlessMemory) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "***** ERROR ***** BASIC error=  23\n");
   EXPECT_TRUE(listDir(dir.path()).empty());
+}
+
+TEST_F(FileFault, ReplacedOutputKeepsItsAclAndExtendedAttributes) {
+  writeFile(dir / "IN.BAS", crlf({"10 PRINT 1"}));
+  const fs::path out = dir / "OUT.BAS";
+  writeFile(out, "old\r\n");
+  acl_t acl = acl_from_text("u::rw-,u:65534:r--,g::r--,m::r--,o::---");
+  ASSERT_NE(acl, nullptr);
+  const bool aclSet = acl_set_file(out.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+  acl_free(acl);
+  const std::string value = "kept";
+  if (!aclSet || setxattr(out.c_str(), "user.origin", value.data(), value.size(), 0) != 0)
+    GTEST_SKIP() << "this file system keeps no ACL or user attribute";
+
+  RunResult r = dialog("in", "out");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(out), crlf({"10 PRINT 1", ""}));  // a new file in its place
+  acl_t got = acl_get_file(out.c_str(), ACL_TYPE_ACCESS);
+  ASSERT_NE(got, nullptr);
+  char* text = acl_to_any_text(got, nullptr, ',', TEXT_NUMERIC_IDS);
+  EXPECT_STREQ(text, "user::rw-,user:65534:r--,group::r--,mask::r--,other::---");
+  acl_free(text);
+  acl_free(got);
+  char buffer[16] = {};
+  EXPECT_EQ(getxattr(out.c_str(), "user.origin", buffer, sizeof buffer), 4);
+  EXPECT_STREQ(buffer, "kept");
+  EXPECT_EQ(fs::status(out).permissions(), fs::perms(0640));
 }
 
 struct FramingCase {
