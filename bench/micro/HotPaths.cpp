@@ -82,7 +82,6 @@ ReferenceSet collectReferences() {
   ReferenceSet references;
   ReferenceScanner scanner(counters, references, ScanObserver{}, "BIG.BAS");
   for (const Text& line : program()) scanner.scanLine(line);
-  references.orderDescending();
   return references;
 }
 

@@ -31,8 +31,8 @@ RewriteObserver DisplayReports::rewriteObserver() {
     self->display_.showLineHeader(line, lineNumber, prefixLength, self->run_.inputName,
                                   self->run_.outputName, passTotals(counters));
   };
-  o.scanned = [](void* user, std::string_view line, int position) {
-    static_cast<DisplayReports*>(user)->display_.showScanned(line, position);
+  o.scanned = [](void* user, std::string_view line, int first, int last) {
+    static_cast<DisplayReports*>(user)->display_.showScanned(line, first, last);
   };
   return o;
 }

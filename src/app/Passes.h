@@ -25,11 +25,9 @@ class Passes {
         scanner_(run.counters, run.references, scanObserver, run.inputName) {}
 
   void scanLine(std::string_view line);
-  // Between the passes: references largest first, protected numbers smallest first.
-  void orderSets() {
-    run_.references.orderDescending();
-    run_.protect.orderAscending();
-  }
+  // Between the passes: the protected numbers smallest first. The
+  // references need no order; pass 2 looks them up.
+  void orderSets() { run_.protect.orderAscending(); }
   void beginPass2(LineCombiner::LineWriter writeLine);
   // Pass 1 let empty lines through only at the end, where they are skipped.
   void rewriteLine(std::string_view line) {

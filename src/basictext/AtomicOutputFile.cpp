@@ -110,6 +110,7 @@ void AtomicOutputFile::open(const std::string& name) {
   }
   if (!buffer_) buffer_.reset(new char[bufferSize]);
   used_ = 0;
+  written_ = 0;
   const fs::path directory = directoryOf(target);
   if (const int err = temporary_.create(directory)) {
     // No room for one more file: a directory (or disk) with no free inode.
@@ -127,6 +128,14 @@ void AtomicOutputFile::flush() {
   const std::size_t used = used_;
   used_ = 0;
   write(std::string_view(buffer_.get(), used));
+#ifdef __linux__
+  // Starts writing what was just written out to the disk, without waiting,
+  // so that the fsync at the end finds little left to do. The fsync alone
+  // makes the output durable; this only moves the disk's work earlier.
+  (void)sync_file_range(temporary_.fd(), static_cast<off64_t>(written_), static_cast<off64_t>(used),
+                        SYNC_FILE_RANGE_WRITE);
+#endif
+  written_ += used;
 }
 
 void AtomicOutputFile::writeLine(std::string_view text) {

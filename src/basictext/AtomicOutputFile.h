@@ -46,6 +46,7 @@ class AtomicOutputFile {
   gid_t gid_ = 0;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  std::size_t written_ = 0;  // bytes of the temporary file written so far
 };
 
 }  // namespace gronch

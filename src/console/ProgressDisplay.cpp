@@ -290,6 +290,19 @@ void ProgressDisplay::showScanned(std::string_view line, int position) {
   defer();
 }
 
+void ProgressDisplay::showScanned(std::string_view line, int first, int last) {
+  LineReported& l = current_;
+  if (first > last) return;
+  if (!l.any || line.data() != l.source || l.firstCell + l.scans != lineFirstCell - 1 + first ||
+      static_cast<int>(l.line.size()) > lineBlanks) {
+    for (int p = first; p <= last; ++p) showScanned(line, p);
+    return;
+  }
+  l.scans += last - first + 1;
+  l.lastPosition = last;
+  defer();
+}
+
 // One highlight, as drawn for each character: the character in light red in
 // the cell cellIndex names, then the position after its label.
 void ProgressDisplay::drawOneScan(std::string_view line, int position) {

@@ -45,6 +45,8 @@ class ProgressDisplay {
                       std::string_view inputName, std::string_view outputName,
                       const PassTotals& totals);
   void showScanned(std::string_view line, int position);
+  // The same as showScanned for each of the positions first to last in turn.
+  void showScanned(std::string_view line, int first, int last);
   void showFinalTotals(int lastPosition, const PassTotals& totals);
   void showCompletion();
 
@@ -108,7 +110,7 @@ class ProgressDisplay {
   Overlay positionLeftover_;  // row 8 from column 19
   // Reports until the next look at the frame clock, so that a live run
   // shows its progress without reading the clock per character.
-  static constexpr int reportsPerFrameCheck = 512;
+  static constexpr int reportsPerFrameCheck = 128;
   int reportsUntilFrameCheck_ = reportsPerFrameCheck;
 };
 

@@ -1,6 +1,8 @@
 #include "refs/ReferenceScanner.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <optional>
 
 #include "basictext/BasicText.h"
@@ -26,6 +28,33 @@ constexpr std::array<Keyword, 8> keywords{{
     {"RESTORE", 7},
     {"RETURN", 6},
 }};
+
+// The other words pass 1 looks for, after the keywords of the table.
+constexpr std::string_view erlWord = "ERL", deleteWord = "DELETE", chainWord = "CHAIN";
+constexpr size_t erlIndex = keywords.size(), deleteIndex = erlIndex + 1, chainIndex = erlIndex + 2;
+static_assert(chainIndex + 1 == ReferenceScanner::wordCount);
+
+constexpr std::string_view wordText(size_t w) {
+  if (w < keywords.size()) return keywords[w].text;
+  return w == erlIndex ? erlWord : w == deleteIndex ? deleteWord : chainWord;
+}
+
+// For each byte, the words that begin with it, as a bit set of word indexes.
+constexpr auto wordsByFirstLetter = [] {
+  std::array<std::uint16_t, 256> table{};
+  for (size_t w = 0; w < ReferenceScanner::wordCount; ++w)
+    table[static_cast<unsigned char>(wordText(w)[0])] |= static_cast<std::uint16_t>(1u << w);
+  return table;
+}();
+
+// The word stands at text, whose first letter is known to match. Compared
+// here rather than by memcmp: most finds of a first letter fail at the
+// second one.
+bool restMatches(const char* text, std::string_view word) {
+  for (size_t j = 1; j < word.size(); ++j)
+    if (text[j] != word[j]) return false;
+  return true;
+}
 
 // A first character above ":" cannot begin a numbered program line.
 constexpr int highestLineStartCode = 58;
@@ -74,128 +103,136 @@ void ReferenceScanner::scanLine(std::string_view line) {
   ++counters_.linesRead;
   if (observer_.linesRead) observer_.linesRead(observer_.user, counters_.linesRead);
 
+  findWords(line);
   scanKeywords(line);
-  scanErlComparisons(line);
-  scanDeleteRanges(line);
-  scanChainLines(line);
+  for (int at : finds_[erlIndex]) scanErlComparison(line, static_cast<size_t>(at));
+  for (int at : finds_[deleteIndex]) scanDeleteRange(line, static_cast<size_t>(at));
+  for (int at : finds_[chainIndex]) scanChainLine(line, static_cast<size_t>(at));
+}
+
+// One pass over the line finds every word: each word's finds in order, a
+// find starting no sooner than just after the word's previous find - as
+// searching for the word again from there would find them.
+void ReferenceScanner::findWords(std::string_view line) {
+  std::array<size_t, wordCount> searchFrom{};
+  for (auto& f : finds_) f.clear();
+  const char* const s = line.data();
+  const size_t n = line.size();
+  for (size_t i = 0; i < n; ++i) {
+    unsigned words = wordsByFirstLetter[static_cast<unsigned char>(s[i])];
+    while (words != 0) {
+      const auto w = static_cast<size_t>(std::countr_zero(words));
+      words &= words - 1;
+      const std::string_view word = wordText(w);
+      if (i >= searchFrom[w] && n - i >= word.size() && restMatches(s + i, word)) {
+        finds_[w].push_back(static_cast<int>(i));
+        searchFrom[w] = i + word.size();
+      }
+    }
+  }
 }
 
 void ReferenceScanner::scanKeywords(std::string_view line) {
   // Each keyword step takes the first keyword of the table that is found,
-  // each keyword searched from just after its own previous find. A keyword's
-  // next find changes only when it was the one just taken, so it is kept
-  // here (0 when there is none) and searched again only then.
-  std::array<int, keywords.size()> nextFind;
-  for (size_t i = 0; i < keywords.size(); ++i) nextFind[i] = instr(line, keywords[i].text);
+  // each keyword searched from just after its own previous find: all finds
+  // of THEN in turn, then all of GOTO, and so on down the table.
+  for (size_t w = 0; w < keywords.size(); ++w)
+    for (const int at : finds_[w]) {
+      int p = at + 1;
+      int k = keywords[w].skip;
 
-  for (;;) {
-    size_t i = 0;
-    while (i < keywords.size() && nextFind[i] == 0) ++i;
-    if (i == keywords.size()) return;
-    int p = nextFind[i];
-    int k = keywords[i].skip;
-    nextFind[i] = instr(p + k, line, keywords[i].text);
-
-    // Number step, repeated for each further number of a comma list. A
-    // keyword with no number after it (RETURN, RESUME, RUN alone) records
-    // nothing; a written 0 is line 0, and the list goes on after it.
-    for (;;) {
-      const std::string_view rest = midText(line, p + k);
-      if (basicValLength(rest) == 0) {
-        showReferenceCount();
+      // Number step, repeated for each further number of a comma list. A
+      // keyword with no number after it (RETURN, RESUME, RUN alone) records
+      // nothing; a written 0 is line 0, and the list goes on after it.
+      for (;;) {
+        const std::string_view rest = midText(line, p + k);
+        if (basicValLength(rest) == 0) {
+          showReferenceCount();
+          break;
+        }
+        const LineNumber v = basicVal(rest);
+        record(v);
+        if (v < 0) break;  // a negative value starts no list
+        p += k;
+        k = 1;
+        const int comma = instr(p, line, ",");
+        const int colon = instr(p, line, ":");
+        // The list goes on only while the comma comes before the statement ends.
+        if (comma > 0 && (colon == 0 || colon > comma)) {
+          p = comma;
+          continue;
+        }
         break;
       }
-      const LineNumber v = basicVal(rest);
-      record(v);
-      if (v < 0) break;  // a negative value starts no list
-      p += k;
-      k = 1;
-      const int comma = instr(p, line, ",");
-      const int colon = instr(p, line, ":");
-      // The list goes on only while the comma comes before the statement ends.
-      if (comma > 0 && (colon == 0 || colon > comma)) {
-        p = comma;
-        continue;
-      }
-      break;
     }
-  }
 }
 
 // ERL = 30, 30 <> ERL, ERL >= 100: the program tells the lines apart by their
 // numbers, so such a line must begin a line of the output and have nothing
 // joined behind it.
-void ReferenceScanner::scanErlComparisons(std::string_view line) {
-  for (size_t at = line.find("ERL"); at != std::string_view::npos; at = line.find("ERL", at + 3)) {
-    // ERL, blanks, one or two comparison characters, then the number.
-    size_t i = at + 3;
-    while (i < line.size() && isBlank(line[i])) ++i;
-    size_t ops = 0;
-    while (i < line.size() && isComparison(line[i]) && ops < 2) ++i, ++ops;
-    if (ops > 0)
-      if (const auto n = unsignedNumberAt(line, i)) {
-        record(n->value);
-        references_.addLineEnd(n->value);
-      }
-
-    // The number, blanks, the comparison, blanks, then ERL.
-    size_t j = at;
-    while (j > 0 && isBlank(line[j - 1])) --j;
-    ops = 0;
-    while (j > 0 && isComparison(line[j - 1]) && ops < 2) --j, ++ops;
-    if (ops == 0) continue;
-    while (j > 0 && isBlank(line[j - 1])) --j;
-    size_t start = j;
-    while (start > 0 && (isDigit(line[start - 1]) || line[start - 1] == '.')) --start;
-    if (start == j) continue;
-    if (const auto n = unsignedNumberAt(line.substr(0, j), start)) {
+void ReferenceScanner::scanErlComparison(std::string_view line, size_t at) {
+  // ERL, blanks, one or two comparison characters, then the number.
+  size_t i = at + 3;
+  while (i < line.size() && isBlank(line[i])) ++i;
+  size_t ops = 0;
+  while (i < line.size() && isComparison(line[i]) && ops < 2) ++i, ++ops;
+  if (ops > 0)
+    if (const auto n = unsignedNumberAt(line, i)) {
       record(n->value);
       references_.addLineEnd(n->value);
     }
+
+  // The number, blanks, the comparison, blanks, then ERL.
+  size_t j = at;
+  while (j > 0 && isBlank(line[j - 1])) --j;
+  ops = 0;
+  while (j > 0 && isComparison(line[j - 1]) && ops < 2) --j, ++ops;
+  if (ops == 0) return;
+  while (j > 0 && isBlank(line[j - 1])) --j;
+  size_t start = j;
+  while (start > 0 && (isDigit(line[start - 1]) || line[start - 1] == '.')) --start;
+  if (start == j) return;
+  if (const auto n = unsignedNumberAt(line.substr(0, j), start)) {
+    record(n->value);
+    references_.addLineEnd(n->value);
   }
 }
 
 // DELETE 1000-1010, DELETE -1010, DELETE 1000: both ends of the range. The
 // last line of the range is deleted with whatever was joined behind it, so
 // nothing may be.
-void ReferenceScanner::scanDeleteRanges(std::string_view line) {
-  for (size_t at = line.find("DELETE"); at != std::string_view::npos;
-       at = line.find("DELETE", at + 6)) {
-    size_t i = at + 6;
-    std::optional<Found> last = unsignedNumberAt(line, i);
-    if (last) {
-      record(last->value);
-      i = last->end;
-    }
-    while (i < line.size() && isBlank(line[i])) ++i;
-    if (i < line.size() && line[i] == '-') {
-      // DELETE 1000- runs to the end of the program: it has no last line.
-      last = unsignedNumberAt(line, i + 1);
-      if (last) record(last->value);
-    }
-    if (last) references_.addLineEnd(last->value);
+void ReferenceScanner::scanDeleteRange(std::string_view line, size_t at) {
+  size_t i = at + 6;
+  std::optional<Found> last = unsignedNumberAt(line, i);
+  if (last) {
+    record(last->value);
+    i = last->end;
   }
+  while (i < line.size() && isBlank(line[i])) ++i;
+  if (i < line.size() && line[i] == '-') {
+    // DELETE 1000- runs to the end of the program: it has no last line.
+    last = unsignedNumberAt(line, i + 1);
+    if (last) record(last->value);
+  }
+  if (last) references_.addLineEnd(last->value);
 }
 
 // CHAIN "OVL",1000 and CHAIN MERGE "OVL",1000,ALL: the line the chained
 // program starts at, after the first comma of the statement that lies outside
 // strings and parentheses.
-void ReferenceScanner::scanChainLines(std::string_view line) {
-  for (size_t at = line.find("CHAIN"); at != std::string_view::npos;
-       at = line.find("CHAIN", at + 5)) {
-    bool inString = false;
-    int depth = 0;
-    for (size_t i = at + 5; i < line.size(); ++i) {
-      const char c = line[i];
-      if (c == '"') inString = !inString;
-      if (inString) continue;
-      if (c == '(') ++depth;
-      if (c == ')' && depth > 0) --depth;
-      if (c == ':') break;
-      if (c == ',' && depth == 0) {
-        if (const auto n = unsignedNumberAt(line, i + 1)) record(n->value);
-        break;
-      }
+void ReferenceScanner::scanChainLine(std::string_view line, size_t at) {
+  bool inString = false;
+  int depth = 0;
+  for (size_t i = at + 5; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') inString = !inString;
+    if (inString) continue;
+    if (c == '(') ++depth;
+    if (c == ')' && depth > 0) --depth;
+    if (c == ':') break;
+    if (c == ',' && depth == 0) {
+      if (const auto n = unsignedNumberAt(line, i + 1)) record(n->value);
+      break;
     }
   }
 }

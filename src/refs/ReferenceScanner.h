@@ -7,9 +7,11 @@
 // that is not combined.
 #pragma once
 
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "basictext/Types.h"
 #include "refs/ReferenceSet.h"
@@ -33,11 +35,15 @@ class ReferenceScanner {
 
   void scanLine(std::string_view line);
 
+  // The eight keywords of the table, ERL, DELETE and CHAIN.
+  static constexpr size_t wordCount = 11;
+
  private:
+  void findWords(std::string_view line);
   void scanKeywords(std::string_view line);
-  void scanErlComparisons(std::string_view line);
-  void scanDeleteRanges(std::string_view line);
-  void scanChainLines(std::string_view line);
+  void scanErlComparison(std::string_view line, size_t at);
+  void scanDeleteRange(std::string_view line, size_t at);
+  void scanChainLine(std::string_view line, size_t at);
   void record(LineNumber v);  // adds v when new and shows the count
   void showReferenceCount();
 
@@ -45,6 +51,9 @@ class ReferenceScanner {
   ReferenceSet& references_;
   ScanObserver observer_;
   std::string inputName_;
+  // Where each word was found in the line, 0-based; kept from line to line
+  // so that no line allocates.
+  std::array<std::vector<int>, wordCount> finds_;
 };
 
 }  // namespace gronch

@@ -1,12 +1,10 @@
-// The line numbers that the program refers to. Filled in pass 1 in the order
-// of first occurrence and ordered largest first between the passes. Pass 2
+// The line numbers that the program refers to, filled in pass 1. Pass 2
 // asks by membership, so lines out of order or repeated are answered as well
 // as lines in ascending order.
 #pragma once
 
 #include <bitset>
 #include <unordered_set>
-#include <vector>
 
 #include "basictext/Types.h"
 
@@ -41,9 +39,11 @@ class LineNumberLookup {
 class ReferenceSet {
  public:
   bool contains(LineNumber v) const { return seen_.contains(v); }
-  void add(LineNumber v);  // only for a value not yet present
-  int count() const { return static_cast<int>(values_.size()); }
-  void orderDescending();
+  void add(LineNumber v) {  // only for a value not yet present
+    seen_.insert(v);
+    ++count_;
+  }
+  int count() const { return count_; }
   // True when something refers to the line: it must begin a line of its own.
   bool isReferenced(LineNumber line) const { return seen_.contains(line); }
 
@@ -54,7 +54,9 @@ class ReferenceSet {
   bool endsLine(LineNumber line) const { return ends_.contains(line); }
 
  private:
-  std::vector<LineNumber> values_;
+  // The numbers themselves live in the lookup only: pass 2 asks by number,
+  // so their order is never needed and nothing is sorted.
+  int count_ = 0;
   LineNumberLookup seen_;
   LineNumberLookup ends_;
 };

@@ -19,6 +19,13 @@ bool isCleanPrefix(std::string_view text, int prefixLength) {
   return prefix.find_first_not_of(' ', digits) == std::string_view::npos;
 }
 
+// An IF would govern whatever is appended; nothing after a RETURN runs,
+// and an ELSE without its IF skips the rest of its line. The letter groups
+// are found anywhere, also in DIFF or in a string.
+bool blocksJoining(std::string_view text) {
+  return instr(text, "IF") != 0 || instr(text, "RETURN") != 0 || instr(text, "ELSE") != 0;
+}
+
 }  // namespace
 
 void LineCombiner::flushPending() {
@@ -27,11 +34,13 @@ void LineCombiner::flushPending() {
     pendingLine_.clear();
   }
   pendingClosed_ = false;
+  pendingBlocks_ = false;
 }
 
 void LineCombiner::startPending(const LineDisposition& d) {
   pendingLine_ = d.text;
   pendingClosed_ = d.takesNothingBehind;
+  pendingBlocks_ = blocksJoining(pendingLine_);
 }
 
 void LineCombiner::accept(const LineDisposition& d) {
@@ -70,11 +79,7 @@ void LineCombiner::accept(const LineDisposition& d) {
     startPending(d);
     return;
   }
-  // An IF would govern whatever is appended; nothing after a RETURN runs,
-  // and an ELSE without its IF skips the rest of its line. The letter
-  // groups are found anywhere, also in DIFF or in a string.
-  if (instr(pendingLine_, "IF") != 0 || instr(pendingLine_, "RETURN") != 0 ||
-      instr(pendingLine_, "ELSE") != 0) {
+  if (pendingBlocks_) {
     writeLine_(pendingLine_);
     startPending(d);
     return;
@@ -84,6 +89,9 @@ void LineCombiner::accept(const LineDisposition& d) {
     pendingLine_.push_back(':');
     pendingLine_.append(statements);
     pendingClosed_ = d.takesNothingBehind;
+    // The colon parts the letters of the two lines: only the appended ones
+    // can hold a new IF, RETURN or ELSE.
+    pendingBlocks_ = blocksJoining(statements);
     counters_.linesCombined += 1;
   } else {
     writeLine_(pendingLine_);
@@ -95,6 +103,7 @@ void LineCombiner::finish() {
   writeLine_(pendingLine_);
   pendingLine_.clear();
   pendingClosed_ = false;
+  pendingBlocks_ = false;
 }
 
 }  // namespace gronch

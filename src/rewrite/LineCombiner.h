@@ -44,6 +44,9 @@ class LineCombiner {
   bool linesAscend_;
   Text pendingLine_;
   bool pendingClosed_ = false;  // nothing may be joined behind the pending line
+  // The pending line holds IF, RETURN or ELSE: found when the pending line
+  // starts and when a line is appended, never searched for again.
+  bool pendingBlocks_ = false;
 };
 
 }  // namespace gronch

@@ -1,5 +1,8 @@
 #include "rewrite/LineRewriter.h"
 
+#include <array>
+#include <cstring>
+
 #include "basictext/BasicText.h"
 
 namespace gronch {
@@ -77,6 +80,15 @@ LineDisposition writeAlone(Text text) {
 
 }  // namespace
 
+// Characters that need more than a copy outside strings and DATA: a quote,
+// a blank, the first letters of DATA and REM, and the remark mark.
+constexpr auto plainTable = [] {
+  std::array<bool, 256> plain{};
+  plain.fill(true);
+  for (unsigned char c : {'"', ' ', 'D', 'R', '\''}) plain[c] = false;
+  return plain;
+}();
+
 LineDisposition LineRewriter::rewrite(std::string_view line) {
   const LineNumber lineNumber = basicVal(line);
   const int prefixLength = prefixLengthOf(line);
@@ -94,12 +106,30 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
   // Protection is decided once per line, by lookup, at the first character
   // that gets past the string and DATA tests.
   bool protectionTested = false;
-  output_.clear();
+  long blanksDeleted = 0;
+
+  // The statement text emitted so far, in a buffer of the line's length and
+  // one more byte for a closing quote.
+  output_.resize(line.size() + 1);
+  char* const out = output_.data();
+  size_t emitted = 0;
+  const auto emittedText = [&] { return std::string_view(out, emitted); };
+
+  const char* const s = line.data();
+  const size_t end = line.size();
+  // The scan is over at position p: the counters, the scan position and
+  // the positions scanned are handed on.
+  const auto scanEndsAt = [&](int p, int lastScanned) {
+    ctx_.counters.blanksDeleted += blanksDeleted;
+    lastScanPosition_ = p;
+    if (observer.scanned && lastScanned > prefixLength)
+      observer.scanned(observer.user, line, prefixLength + 1, lastScanned);
+  };
 
   auto withPrefix = [&](std::string_view tail) {
     Text t;
-    t.reserve(prefix.size() + output_.size() + tail.size());
-    t.append(prefix).append(output_).append(tail);
+    t.reserve(prefix.size() + emitted + tail.size());
+    t.append(prefix).append(emittedText()).append(tail);
     return t;
   };
   // Something in the line that BASIC reads on to the end of the line.
@@ -109,10 +139,35 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
     return LineDisposition{LineDisposition::Kind::Combine, withPrefix(""), lineNumber, prefixLength,
                            runsToLineEnd || ctx_.references.endsLine(lineNumber)};
   };
+  // Copies s[i..stop) to the output as it stands.
+  const auto copyRun = [&](size_t i, size_t stop) {
+    std::memcpy(out + emitted, s + i, stop - i);
+    emitted += stop - i;
+  };
 
-  for (int p = prefixLength + 1; p <= lineLength; ++p) {
-    if (observer.scanned) observer.scanned(observer.user, line, p);
-    const char c = line[static_cast<size_t>(p - 1)];
+  size_t i = static_cast<size_t>(prefixLength);
+  while (i < end) {
+    // Runs in which every character is only copied: the inside of a string
+    // up to its closing quote, DATA up to a quote or the colon that ends
+    // it, and outside both - once protection is decided - everything but
+    // the few characters that need a closer look.
+    size_t stop = i;
+    if (inString) {
+      const void* quote = std::memchr(s + i, '"', end - i);
+      stop = quote ? static_cast<size_t>(static_cast<const char*>(quote) - s) : end;
+    } else if (inData) {
+      while (stop < end && s[stop] != '"' && s[stop] != ':') ++stop;
+    } else if (protectionTested) {
+      while (stop < end && plainTable[static_cast<unsigned char>(s[stop])]) ++stop;
+    }
+    if (stop != i) {
+      copyRun(i, stop);
+      i = stop;
+      if (i == end) break;
+    }
+
+    const int p = static_cast<int>(i) + 1;
+    const char c = s[i];
     bool keep = true;
 
     if (c == '"') inString = !inString;
@@ -126,18 +181,17 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
     if (!inString && !inData) {
       if (c == ' ' && deleteSpaces) {
         // Before: what has been emitted. After: the input as read.
-        if (!output_.empty() && needsNoBlankBeside(static_cast<unsigned char>(output_.back())))
+        if (emitted > 0 && needsNoBlankBeside(static_cast<unsigned char>(out[emitted - 1])))
           keep = false;
-        const auto next =
-            static_cast<unsigned char>(p < lineLength ? line[static_cast<size_t>(p)] : 'X');
+        const auto next = static_cast<unsigned char>(i + 1 < end ? s[i + 1] : 'X');
         if (needsNoBlankBeside(next) || next == '"' || next == ' ') keep = false;
-        if (!keep) ++ctx_.counters.blanksDeleted;
+        if (!keep) ++blanksDeleted;
       }
 
       if (!protectionTested) {
         protectionTested = true;
         if (ctx_.protect.protectStep(lineNumber) == Protection::Protected) {
-          lastScanPosition_ = p;
+          scanEndsAt(p, p);
           return writeAlone(Text(line));
         }
       }
@@ -150,14 +204,14 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
         if (!remark) runsToLineEnd = true;
       }
       if (remark) {
-        lastScanPosition_ = p;
+        scanEndsAt(p, p);
         if (!deleteRemarks) {
-          Text t = withPrefix(line.substr(static_cast<size_t>(p - 1)));
+          Text t = withPrefix(line.substr(i));
           if (length(t) > maxLineLength) t.resize(maxLineLength);
           return writeAlone(std::move(t));
         }
         ctx_.counters.remarksDeleted += 1;
-        if (!output_.empty() && !onlyItsNumber(prefix, output_)) return combinable();
+        if (emitted > 0 && !onlyItsNumber(prefix, emittedText())) return combinable();
         // The line held only a remark. It survives as its number and a bare
         // remark when something jumps to it, and when the line numbers do
         // not rise: a line may then replace an earlier one of its number.
@@ -167,10 +221,11 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
       }
     }
 
-    if (keep) output_.push_back(c);
+    if (keep) out[emitted++] = c;
+    ++i;
   }
 
-  lastScanPosition_ = lineLength + 1;
+  scanEndsAt(lineLength + 1, lineLength);
 
   // A line lying wholly inside a string or DATA never reached the test in
   // the scan; it is as protected as any other line.
@@ -182,11 +237,11 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
     // BASIC reads the item on to the end of the line: no quote is added,
     // and nothing may be joined behind the line.
     runsToLineEnd = true;
-  } else if (inString && prefixLength + length(output_) + 1 <= maxLineLength) {
+  } else if (inString && prefixLength + static_cast<int>(emitted) + 1 <= maxLineLength) {
     // Close a literal left open at the end, so nothing joined behind it ends
     // up inside the string - unless the quote would make the line too long
     // for BASIC to load; so long a line gets nothing joined behind it anyway.
-    output_.push_back('"');
+    out[emitted++] = '"';
   }
 
   return combinable();

@@ -17,9 +17,10 @@ struct RewriteObserver {
   // those before the line is processed. The line is valid during the call only.
   void (*lineHeader)(void* user, std::string_view line, LineNumber lineNumber, int prefixLength,
                      const RunCounters& counters) = nullptr;
-  // For every position scanned, in ascending order, before the character
-  // there is examined.
-  void (*scanned)(void* user, std::string_view line, int position) = nullptr;
+  // The positions first to last were scanned, one after the other, from
+  // the first after the prefix to where the scan ended: reported once per
+  // line when its scan is over, rather than once per character.
+  void (*scanned)(void* user, std::string_view line, int first, int last) = nullptr;
 };
 
 }  // namespace gronch

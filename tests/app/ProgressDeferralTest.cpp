@@ -116,6 +116,10 @@ class EagerDisplay {
     s_.setColour(7, 0);
     cellIndex_ = 160 + prefixLength;
   }
+  // The scan of positions first to last: each drawn as it is reported.
+  void showScanned(std::string_view line, int first, int last) {
+    for (int p = first; p <= last; ++p) showScanned(line, p);
+  }
   void showScanned(std::string_view line, int p) {
     const int r = cellIndex_ / 80;
     s_.moveTo(r + 1, cellIndex_ - 80 * r + 1);
@@ -178,8 +182,8 @@ class ForgetfulDeferral {
     positions_.clear();
     defer();
   }
-  void showScanned(std::string_view, int p) {
-    positions_.push_back(p);
+  void showScanned(std::string_view, int first, int last) {
+    for (int p = first; p <= last; ++p) positions_.push_back(p);
     defer();
   }
   // Everything else is drawn at once, after what is put off.
@@ -232,9 +236,9 @@ struct Call {
   Call(Kind k, Number n = 0, int lineIndex = -1, int prefix = 0, PassTotals t = {})
       : kind(k), number(n), line(lineIndex), prefixLength(prefix), totals(t) {}
   Kind kind;
-  Number number;  // a count, a line number, a position, an error code
+  Number number;  // a count, a line number, the first position scanned, an error code
   int line;       // index into Script::lines
-  int prefixLength;
+  int prefixLength;  // of a header; the last position scanned
   PassTotals totals;
 };
 
@@ -273,9 +277,9 @@ struct Recorder {
       Recorder& r = of(u);
       r.add({Call::Kind::Header, n, r.lineIndex(line), prefixLength, passTotals(c)});
     };
-    o.scanned = [](void* u, std::string_view line, int p) {
+    o.scanned = [](void* u, std::string_view line, int first, int last) {
       Recorder& r = of(u);
-      r.add({Call::Kind::Scanned, static_cast<Number>(p), r.lineIndex(line)});
+      r.add({Call::Kind::Scanned, static_cast<Number>(first), r.lineIndex(line), last});
     };
     return o;
   }
@@ -329,7 +333,7 @@ void apply(const Script& script, const Call& c, Display& d, Screen& screen) {
       d.showLineHeader(line(), c.number, c.prefixLength, script.inputName, script.outputName,
                        c.totals);
       break;
-    case Call::Kind::Scanned: d.showScanned(line(), static_cast<int>(c.number)); break;
+    case Call::Kind::Scanned: d.showScanned(line(), static_cast<int>(c.number), c.prefixLength); break;
     case Call::Kind::FinalTotals: d.showFinalTotals(static_cast<int>(c.number), c.totals); break;
     case Call::Kind::Completion: d.showCompletion(); break;
     case Call::Kind::Error: {

@@ -22,16 +22,12 @@ TEST(ReferenceSet, HoldsEachNumberOnceWhateverItsKind) {
     EXPECT_TRUE(r.contains(v)) << v;
   for (LineNumber v : {200.0, 2.0, 3.0, -4.0, 65534.0, 1.0}) EXPECT_FALSE(r.contains(v)) << v;
   EXPECT_EQ(r.count(), 7);
-  r.orderDescending();
-  EXPECT_TRUE(r.contains(2.5));
-  EXPECT_EQ(r.count(), 7);
 }
 
 // Pass 2 asks by membership: in any order, as often as it likes, so lines
 // out of order and repeated numbers are answered as well.
 TEST(ReferenceSet, AnswersByMembershipInAnyOrder) {
   ReferenceSet r = referencesOf({100, 250, 0, 2.5, 65535, 70000});
-  r.orderDescending();
   for (LineNumber line : {250.0, 100.0, 100.0, 0.0, 2.5, 65535.0, 70000.0, 250.0})
     EXPECT_TRUE(r.isReferenced(line)) << line;
   for (LineNumber line : {200.0, 1.0, 2.0, -1.0, 65534.0, 300.0}) EXPECT_FALSE(r.isReferenced(line)) << line;
@@ -52,7 +48,6 @@ TEST(ReferenceSet, GrowsPastTwoThousandValues) {
   ReferenceSet r;
   for (int v = 1; v <= 5000; ++v) r.add(v);
   EXPECT_EQ(r.count(), 5000);
-  r.orderDescending();
   for (int line = 1; line <= 5000; ++line) ASSERT_TRUE(r.isReferenced(line)) << line;
   EXPECT_FALSE(r.isReferenced(5001));
 }

@@ -221,9 +221,8 @@ constexpr double timeBoundMs = 8000;  // the sanitizers slow everything down sev
 constexpr double timeBoundMs = 2000;  // generous even for an unoptimised build
 #endif
 
-// The largest program BASIC holds, with 30,000 distinct jump targets: pass 1,
-// the ordering and the pass-2 walk must stay far below the time a user
-// notices.
+// The largest program BASIC holds, with 30,000 distinct jump targets: pass 1
+// and the pass-2 walk must stay far below the time a user notices.
 TEST(ReferenceScanner, ThirtyThousandTargetsInTheLargestProgramAreFast) {
   constexpr int lines = 65529;
   constexpr int targets = 30000;
@@ -240,8 +239,6 @@ TEST(ReferenceScanner, ThirtyThousandTargetsInTheLargestProgramAreFast) {
   const auto start = std::chrono::steady_clock::now();
   for (const std::string& line : program) s.scanner.scanLine(line);
   const auto scanned = std::chrono::steady_clock::now();
-  s.references.orderDescending();
-  const auto ordered = std::chrono::steady_clock::now();
   int found = 0;
   for (int line = 1; line <= lines; ++line) found += s.references.isReferenced(line) ? 1 : 0;
   const auto walked = std::chrono::steady_clock::now();
@@ -249,8 +246,8 @@ TEST(ReferenceScanner, ThirtyThousandTargetsInTheLargestProgramAreFast) {
   EXPECT_EQ(s.counters.references, targets);
   EXPECT_EQ(found, targets);
   auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
-  std::printf("pass 1 %.1f ms, ordering %.1f ms, pass-2 walk %.1f ms\n", ms(scanned - start),
-              ms(ordered - scanned), ms(walked - ordered));
+  std::printf("pass 1 %.1f ms, pass-2 walk %.1f ms\n", ms(scanned - start),
+              ms(walked - scanned));
   EXPECT_LT(ms(walked - start), timeBoundMs);
 }
 

@@ -34,7 +34,6 @@ struct Combining {
   explicit Combining(bool on, const std::vector<LineNumber>& referenced = {}) {
     options.combine = on ? "Y" : "N";
     for (LineNumber v : referenced) references.add(v);
-    references.orderDescending();
   }
   Lines run(const std::vector<LineDisposition>& dispositions) {
     for (const LineDisposition& d : dispositions) combiner.accept(d);

@@ -16,7 +16,7 @@ namespace {
 using Kind = LineDisposition::Kind;
 
 // What the rewriter reported, in order: "header 100 prefix 4 blanks 3
-// remarks 0: 100 A=1", "scanned 5".
+// remarks 0: 100 A=1", "scanned 5 to 9".
 struct Reports {
   std::vector<std::string> log;
 
@@ -30,8 +30,8 @@ struct Reports {
                      " remarks " + std::to_string(static_cast<long>(c.remarksDeleted)) + ": " +
                      std::string(line));
     };
-    o.scanned = [](void* user, std::string_view, int p) {
-      note(user, "scanned " + std::to_string(p));
+    o.scanned = [](void* user, std::string_view, int first, int last) {
+      note(user, "scanned " + std::to_string(first) + " to " + std::to_string(last));
     };
     return o;
   }
@@ -56,7 +56,6 @@ struct Rewrite {
   }
   void referToLines(const std::vector<LineNumber>& lines) {
     for (LineNumber v : lines) references.add(v);
-    references.orderDescending();
   }
   void protectLines(const std::vector<LineNumber>& lines) {
     for (LineNumber v : lines) protect.offer(v);
@@ -350,27 +349,33 @@ TEST(LineRewriter, AnOpenLiteralIsClosedOnlyWithinTheLineLimit) {
   EXPECT_EQ(d.text.size(), 254u);
 }
 
-TEST(LineRewriter, ReportsTheHeaderAndEachScannedPositionUpToTheStop) {
-  Rewrite r(off, on);
-  r.counters.blanksDeleted = 3;
-  r.rewriter.rewrite("100 A=1:REM x");
-  // The prefix is not scanned; the scan stops at the remark. The counters
-  // are those before the line.
-  EXPECT_EQ(r.reports.log,
-            (std::vector<std::string>{"header 100 prefix 4 blanks 3 remarks 0: 100 A=1:REM x",
-                                      "scanned 5", "scanned 6", "scanned 7", "scanned 8",
-                                      "scanned 9"}));
-  EXPECT_EQ(r.rewriter.lastScanPosition(), 9);
-}
-
-TEST(LineRewriter, ALineWithoutBlanksIsScannedFromItsFirstDigit) {
-  Rewrite r(on, on);
-  r.rewriter.rewrite("10PRINT");
-  ASSERT_EQ(r.reports.log.size(), 8u);
-  EXPECT_EQ(r.reports.log[0], "header 10 prefix 0 blanks 0 remarks 0: 10PRINT");
-  EXPECT_EQ(r.reports.log[1], "scanned 1");
-  EXPECT_EQ(r.reports.log[7], "scanned 7");
-  EXPECT_EQ(r.rewriter.lastScanPosition(), 8);
+// The header comes first, with the counters before the line; the scanned
+// positions run from the first after the prefix to where the scan ended.
+TEST(LineRewriter, ReportsTheHeaderAndTheScannedPositionsUpToTheStop) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> log;
+    int lastScanPosition;
+  };
+  const Case cases[] = {
+      // The scan stops at the remark.
+      {"100 A=1:REM x", {"header 100 prefix 4 blanks 3 remarks 0: 100 A=1:REM x", "scanned 5 to 9"}, 9},
+      // No blank: the scan starts at the first digit.
+      {"10PRINT", {"header 10 prefix 0 blanks 3 remarks 0: 10PRINT", "scanned 1 to 7"}, 8},
+      // Nothing after the prefix: nothing is scanned.
+      {"40     ", {"header 40 prefix 7 blanks 3 remarks 0: 40     "}, 8},
+      // Protected: the scan stops at the first character past the tests.
+      {"30 X = 1", {"header 30 prefix 3 blanks 3 remarks 0: 30 X = 1", "scanned 4 to 4"}, 4},
+      {"20 PRINT \"A  B\"", {"header 20 prefix 3 blanks 3 remarks 0: 20 PRINT \"A  B\"", "scanned 4 to 15"}, 16},
+  };
+  for (const Case& c : cases) {
+    Rewrite r(on, on);
+    r.protectLines({30});
+    r.counters.blanksDeleted = 3;
+    r.rewriter.rewrite(c.line);
+    EXPECT_EQ(r.reports.log, c.log) << c.line;
+    EXPECT_EQ(r.rewriter.lastScanPosition(), c.lastScanPosition) << c.line;
+  }
 }
 
 }  // namespace
