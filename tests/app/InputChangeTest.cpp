@@ -65,6 +65,7 @@ TEST(InputChange, BetweenThePassesEndsTheRunAndKeepsTheOldOutput) {
     writeFile(dir / "IN.BAS", program);
     writeFile(dir / "OUT.BAS", oldOutput);
     TracedGronch gronch(dir.path(), answers({"in", "out", "Y", "Y", "Y", "N", "N"}));
+    if (!gronch.traced()) GTEST_SKIP() << "ptrace is not permitted here";
     int opens = 0;
     ASSERT_TRUE(gronch.runUntil([&](const SystemCall& c) { return secondOpenOfTheInput(c, opens); }));
     change.apply(dir / "IN.BAS");
@@ -86,6 +87,7 @@ TEST(InputChange, AnUnchangedInputHeldBetweenThePassesIsCrunched) {
   TempDir dir;
   writeFile(dir / "IN.BAS", program);
   TracedGronch gronch(dir.path(), answers({"in", "out", "Y", "Y", "Y", "N", "N"}));
+  if (!gronch.traced()) GTEST_SKIP() << "ptrace is not permitted here";
   int opens = 0;
   ASSERT_TRUE(gronch.runUntil([&](const SystemCall& c) { return secondOpenOfTheInput(c, opens); }));
   RunResult r = gronch.finish();
@@ -103,6 +105,7 @@ TEST(InputChange, ATokenizedInputDamagedBetweenThePassesIsToldAsAChange) {
   writeFile(dir / "IN.BAS", tokenized);
   writeFile(dir / "OUT.BAS", oldOutput);
   TracedGronch gronch(dir.path(), answers({"in", "out", "Y", "Y", "Y", "N", "N"}));
+  if (!gronch.traced()) GTEST_SKIP() << "ptrace is not permitted here";
   int opens = 0;
   ASSERT_TRUE(gronch.runUntil([&](const SystemCall& c) { return secondOpenOfTheInput(c, opens); }));
   // Same size and time: only the bytes tell.

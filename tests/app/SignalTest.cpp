@@ -36,6 +36,7 @@ TEST(Signals, EachEndsTheRunWithTheTemporaryOutputRemoved) {
     writeFile(dir / "IN.BAS", program);
     writeFile(dir / "OUT.BAS", oldOutput);
     TracedGronch gronch(dir.path(), crunchAnswers);
+    if (!gronch.traced()) GTEST_SKIP() << "ptrace is not permitted here";
     // Held as it syncs the finished temporary output, before the rename.
     ASSERT_TRUE(gronch.runUntil([](const SystemCall& c) { return c.number == SYS_fsync; }));
     ASSERT_EQ(listDir(dir.path()).size(), 3u);  // the temporary output is there

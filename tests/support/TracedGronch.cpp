@@ -44,8 +44,12 @@ TracedGronch::TracedGronch(const std::filesystem::path& dir, const std::string& 
     execv(GRONCH_BINARY, argv.data());
     _exit(127);
   }
-  if (waitpid(pid_, &status_, 0) != pid_ || !WIFSTOPPED(status_))
-    throw std::runtime_error("the traced child did not stop");
+  if (waitpid(pid_, &status_, 0) != pid_) throw std::runtime_error("waitpid");
+  if (!WIFSTOPPED(status_)) {
+    ended_ = true;  // ptrace is not permitted here
+    return;
+  }
+  traced_ = true;
   ptrace(PTRACE_SETOPTIONS, pid_, nullptr,
          reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC));
 }

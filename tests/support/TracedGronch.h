@@ -41,6 +41,8 @@ class TracedGronch {
   // holdAt is true, and holds it there; false when it ended first.
   bool runUntil(const std::function<bool(const SystemCall&)>& holdAt);
   pid_t pid() const { return pid_; }
+  // False when the program could not be traced (ptrace not permitted).
+  bool traced() const { return traced_; }
   // Lets the program go on untraced and waits for its end. Signals sent
   // while it was held reach it as it goes on.
   RunResult finish();
@@ -49,6 +51,7 @@ class TracedGronch {
   TempDir streams_;
   pid_t pid_ = -1;
   bool ended_ = false;
+  bool traced_ = false;
   int status_ = 0;
   int pendingSignal_ = 0;  // a signal that stopped the program, to deliver on
 };
