@@ -145,6 +145,8 @@ class TerminalBackend final : public ScreenBackend {
   void loadCapabilities();
   void buildColours();
   std::string attributesFor(Colour colour, bool withBlink) const;
+  // Appends what turns the attributes from (-1: not known) into to.
+  void changeAttributes(std::string& out, int from, int to) const;
   void measure();
   void prepareRestoreBytes();
   std::string frame();
@@ -165,7 +167,13 @@ class TerminalBackend final : public ScreenBackend {
   std::string syncBegin_, syncEnd_;
   bool lastCellScrolls_ = false;  // writing the bottom-right cell would scroll
   ColourMode colourMode_ = ColourMode::None;
-  std::array<std::string, 32 * 8> attributes_;  // per foreground + 32 * background
+  // Per PC colour (foreground + 32 * background): the whole setting from
+  // plain, and its parts, so that a change sends only what differs.
+  struct Pen {
+    std::string full, foreground, background;
+    bool bold = false, blink = false;
+  };
+  std::array<Pen, 32 * 8> pens_;
 
   bool utf8_ = false;
   bool virtualConsole_ = false;
@@ -303,9 +311,44 @@ void TerminalBackend::buildColours() {
   colourMode_ = colourModeFor(colours, flag("RGB") || terminfo::number("RGB") > 0, std::getenv("COLORTERM"),
                               std::getenv("NO_COLOR"));
   for (int bg = 0; bg < 8; ++bg)
-    for (int fg = 0; fg < 32; ++fg)
-      attributes_[static_cast<std::size_t>(fg + 32 * bg)] =
-          attributesFor(Colour{static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg)}, true);
+    for (int fg = 0; fg < 32; ++fg) {
+      const Colour pc{static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg)};
+      Pen& pen = pens_[static_cast<std::size_t>(fg + 32 * bg)];
+      pen.full = attributesFor(pc, true);
+      const TerminalColour t = terminalColourFor(pc, colourMode_);
+      pen.bold = t.bold && !bold_.empty();
+      pen.blink = t.blink && !blink_.empty();
+      if (colourMode_ == ColourMode::Direct) {
+        char text[32];
+        std::snprintf(text, sizeof text, "\x1b[38;2;%d;%d;%dm", t.foreground >> 16, (t.foreground >> 8) & 255,
+                      t.foreground & 255);
+        pen.foreground = text;
+        std::snprintf(text, sizeof text, "\x1b[48;2;%d;%d;%dm", t.background >> 16, (t.background >> 8) & 255,
+                      t.background & 255);
+        pen.background = text;
+      } else if (colourMode_ != ColourMode::None) {
+        pen.foreground = terminfo::format(setForeground_, t.foreground);
+        pen.background = terminfo::format(setBackground_, t.background);
+      }
+    }
+}
+
+void TerminalBackend::changeAttributes(std::string& out, int from, int to) const {
+  const Pen& next = pens_[static_cast<std::size_t>(to)];
+  if (from < 0) {
+    out += next.full;
+    return;
+  }
+  const Pen& now = pens_[static_cast<std::size_t>(from)];
+  // Bold and blink are only taken back by going plain.
+  if ((now.bold && !next.bold) || (now.blink && !next.blink)) {
+    out += next.full;
+    return;
+  }
+  if (next.bold && !now.bold) out += bold_;
+  if (next.blink && !now.blink) out += blink_;
+  if (next.foreground != now.foreground) out += next.foreground;
+  if (next.background != now.background) out += next.background;
 }
 
 // The bytes that give the following cells a PC colour, from plain.
@@ -371,7 +414,7 @@ void TerminalBackend::drawCells(std::string& out, int terminalRow, int modelRow)
     moveTerminalCursor(out, terminalRow, c);
     const int attributes = (cell.colour.foreground & 31) + 32 * (cell.colour.background & 7);
     if (attributes != currentAttributes_) {
-      out += attributes_[static_cast<std::size_t>(attributes)];
+      changeAttributes(out, currentAttributes_, attributes);
       currentAttributes_ = attributes;
     }
     const std::uint8_t b = cell.character;
@@ -418,7 +461,7 @@ std::string TerminalBackend::frame() {
   if (layout == Layout::TooSmall) {
     if (!drawnValid_) {
       moveTerminalCursor(out, 0, 0);
-      out += attributes_[15];
+      out += pens_[15].full;
       out += std::string(tooSmallNotice).substr(0, static_cast<std::size_t>(columns_));
       out += sgr0_;
       currentAttributes_ = -1;
