@@ -154,7 +154,7 @@ TEST(LastScreen, StaysAfterCtrlCInPassTwo) {
   WAIT_FOR_TEXT(t, questions[3]);
   {
     SystemCallHold hold(t.pid());
-    ASSERT_EQ(hold.error(), "");
+    if (!hold.error().empty()) GTEST_SKIP() << "ptrace is not permitted here: " << hold.error();
     t.type("N\r");
     // The temporary output is created: pass 2 is about to write its lines.
     ASSERT_TRUE(hold.holdAtOpen("/.gronch-", 1));
