@@ -30,6 +30,9 @@ int runDialog() {
     failure = e.what();
   }
   screen->finish();
+  // A signal noted while the screen was given back still ends the program
+  // with its status.
+  if (gronch::termination::noted != 0 && gronch::termination::take()) status = 128 + gronch::termination::noted;
   if (!failure.empty()) {
     std::fprintf(stderr, "gronch: %s\n", failure.c_str());
     return 1;
