@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "basictext/Posix.h"
 #include "basictext/TemporaryFile.h"
 #include "basictext/TerminationRequest.h"
 #include "basictext/TerminationSignals.h"
@@ -51,7 +52,7 @@ extern "C" void onTermination(int sig) {
 // second later (it may be stuck), ends the program as the handler would.
 void watchOverTheMainLoop() {
   char wake;
-  while (read(watchdogPipe[0], &wake, 1) < 0 && errno == EINTR) {
+  if (retryOnInterrupt([&] { return read(watchdogPipe[0], &wake, 1); }) < 0) {
   }
   poll(nullptr, 0, responseTimeMs);
   if (termination::take()) {

@@ -94,10 +94,7 @@ class HeadlessBackend final : public ScreenBackend {
       return std::nullopt;
     }
     char key[64];
-    ssize_t n;
-    do {
-      n = ::read(inFd_, key, 1);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = retryOnInterrupt([&] { return ::read(inFd_, key, 1); });
     // The rest of a key's escape sequence is no key of its own.
     if (n == 1 && key[0] == '\x1b') {
       pollfd p{inFd_, POLLIN, 0};

@@ -30,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "basictext/Posix.h"
 #include "basictext/TerminationRequest.h"
 #include "console/Glyphs.h"
 #include "console/KeyDecoder.h"
@@ -60,13 +61,9 @@ volatile std::sig_atomic_t enterLength = 0;
 volatile std::sig_atomic_t repaintPending = 0;
 void noteResize(int) { repaintPending = 1; }
 
+// Async-signal-safe. A terminal that is gone is no reason to fail the run.
 void writeRaw(const char* bytes, std::size_t length) noexcept {
-  while (length > 0) {
-    const ssize_t n = ::write(outputFd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
+  if (gronch::writeAll(outputFd, std::string_view(bytes, length)) != 0) {
   }
 }
 
