@@ -124,6 +124,7 @@ struct NumberSpan {
   size_t end = 0;       // first byte after the number
   bool anyDigit = false;
   bool hasExponent = false;
+  bool point = false;
 };
 
 NumberSpan findNumber(std::string_view t) {
@@ -145,6 +146,7 @@ NumberSpan findNumber(std::string_view t) {
     }
   }
   s.end = i;
+  s.point = point;
   if (s.anyDigit && i < n && (t[i] == 'E' || t[i] == 'D')) {
     size_t j = i + 1;
     if (j < n && (t[j] == '+' || t[j] == '-')) ++j;
@@ -165,13 +167,21 @@ int basicValLength(std::string_view t) {
   return s.anyDigit ? static_cast<int>(s.end) : 0;
 }
 
-Number basicVal(std::string_view t) {
-  const NumberSpan s = findNumber(t);
+namespace {
+
+Number valueOf(std::string_view t, const NumberSpan& s) {
   if (!s.anyDigit) return 0;
   size_t first = s.mantissa;
   const bool negative = t[first] == '-';
   if (t[first] == '+' || t[first] == '-') ++first;
   const std::string_view number = t.substr(first, s.end - first);
+  // Digits alone, as line numbers are written, are counted up here: a
+  // whole number of up to nine digits is exact in a double.
+  if (!s.point && !s.hasExponent && number.size() <= 9) {
+    Number whole = 0;
+    for (char c : number) whole = whole * 10 + (c - '0');
+    return negative ? -whole : whole;
+  }
   // from_chars knows no 'D' exponent: only then is the number copied.
   if (s.hasExponent && t[s.exponent] == 'D') {
     std::string copy(number);
@@ -179,6 +189,15 @@ Number basicVal(std::string_view t) {
     return negative ? -parseDelimited(copy) : parseDelimited(copy);
   }
   return negative ? -parseDelimited(number) : parseDelimited(number);
+}
+
+}  // namespace
+
+Number basicVal(std::string_view t) { return valueOf(t, findNumber(t)); }
+
+BasicValRead readBasicVal(std::string_view t) {
+  const NumberSpan s = findNumber(t);
+  return {valueOf(t, s), s.anyDigit ? static_cast<int>(s.end) : 0};
 }
 
 // Any value, whole numbers of any size included.

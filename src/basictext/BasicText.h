@@ -36,6 +36,12 @@ Number basicVal(std::string_view t);
 // How many bytes of t basicVal reads: the leading blanks and the number
 // itself; 0 when t begins with no number (no digit).
 int basicValLength(std::string_view t);
+// Both at once, from one reading of t.
+struct BasicValRead {
+  Number value;
+  int length;  // 0 when t begins with no number
+};
+BasicValRead readBasicVal(std::string_view t);
 
 // A number as the screen shows it: a blank or "-", the digits, one blank.
 Text numberText(Number x);

@@ -39,19 +39,21 @@ constexpr std::string_view wordText(size_t w) {
   return w == erlIndex ? erlWord : w == deleteIndex ? deleteWord : chainWord;
 }
 
-// For each byte, the words that begin with it, as a bit set of word indexes.
-constexpr auto wordsByFirstLetter = [] {
+// For each byte, the words whose letter number `at` it is, as a bit set of
+// word indexes. A word can start where the first two letters agree.
+template <size_t at>
+constexpr std::array<std::uint16_t, 256> wordsByLetter() {
   std::array<std::uint16_t, 256> table{};
   for (size_t w = 0; w < ReferenceScanner::wordCount; ++w)
-    table[static_cast<unsigned char>(wordText(w)[0])] |= static_cast<std::uint16_t>(1u << w);
+    table[static_cast<unsigned char>(wordText(w)[at])] |= static_cast<std::uint16_t>(1u << w);
   return table;
-}();
+}
+constexpr auto wordsByFirstLetter = wordsByLetter<0>();
+constexpr auto wordsBySecondLetter = wordsByLetter<1>();
 
-// The word stands at text, whose first letter is known to match. Compared
-// here rather than by memcmp: most finds of a first letter fail at the
-// second one.
+// The word stands at text, whose first two letters are known to match.
 bool restMatches(const char* text, std::string_view word) {
-  for (size_t j = 1; j < word.size(); ++j)
+  for (size_t j = 2; j < word.size(); ++j)
     if (text[j] != word[j]) return false;
   return true;
 }
@@ -74,10 +76,9 @@ struct Found {
 std::optional<Found> unsignedNumberAt(std::string_view line, size_t at) {
   while (at < line.size() && isBlank(line[at])) ++at;
   if (at >= line.size() || line[at] == '+' || line[at] == '-') return std::nullopt;
-  const std::string_view rest = line.substr(at);
-  const int used = basicValLength(rest);
-  if (used == 0) return std::nullopt;
-  return Found{basicVal(rest), at + static_cast<size_t>(used)};
+  const BasicValRead read = readBasicVal(line.substr(at));
+  if (read.length == 0) return std::nullopt;
+  return Found{read.value, at + static_cast<size_t>(read.length)};
 }
 
 }  // namespace
@@ -118,8 +119,10 @@ void ReferenceScanner::findWords(std::string_view line) {
   for (auto& f : finds_) f.clear();
   const char* const s = line.data();
   const size_t n = line.size();
-  for (size_t i = 0; i < n; ++i) {
-    unsigned words = wordsByFirstLetter[static_cast<unsigned char>(s[i])];
+  // Every word has at least three letters: the last two bytes begin none.
+  for (size_t i = 0; i + 2 < n; ++i) {
+    unsigned words = wordsByFirstLetter[static_cast<unsigned char>(s[i])] &
+                     wordsBySecondLetter[static_cast<unsigned char>(s[i + 1])];
     while (words != 0) {
       const auto w = static_cast<size_t>(std::countr_zero(words));
       words &= words - 1;
@@ -145,12 +148,12 @@ void ReferenceScanner::scanKeywords(std::string_view line) {
       // keyword with no number after it (RETURN, RESUME, RUN alone) records
       // nothing; a written 0 is line 0, and the list goes on after it.
       for (;;) {
-        const std::string_view rest = midText(line, p + k);
-        if (basicValLength(rest) == 0) {
+        const BasicValRead read = readBasicVal(midText(line, p + k));
+        if (read.length == 0) {
           showReferenceCount();
           break;
         }
-        const LineNumber v = basicVal(rest);
+        const LineNumber v = read.value;
         record(v);
         if (v < 0) break;  // a negative value starts no list
         p += k;

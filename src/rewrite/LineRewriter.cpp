@@ -170,6 +170,23 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
     const char c = s[i];
     bool keep = true;
 
+    // Outside strings and DATA, with protection decided, a blank needs only
+    // the blank test: no word starts with it, and it is no remark.
+    if (c == ' ' && protectionTested && !inString && !inData) {
+      if (deleteSpaces) {
+        const auto next = static_cast<unsigned char>(i + 1 < end ? s[i + 1] : 'X');
+        if ((emitted > 0 && needsNoBlankBeside(static_cast<unsigned char>(out[emitted - 1]))) ||
+            needsNoBlankBeside(next) || next == '"' || next == ' ') {
+          ++blanksDeleted;
+          ++i;
+          continue;
+        }
+      }
+      out[emitted++] = c;
+      ++i;
+      continue;
+    }
+
     if (c == '"') inString = !inString;
     if (!inString) {
       if (startsWith(line, p, "DATA") && beginsWord(line, p) && !runsOn(line, p, "DATA"))
