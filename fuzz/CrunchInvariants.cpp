@@ -48,7 +48,7 @@ void collectErl(std::string_view line, std::set<LineNumber>& found) {
     while (c > 0 && blankAt(line, c - 1)) --c;
     size_t d = c;
     while (d > 0 && (digitAt(line, d - 1) || line[d - 1] == '.')) --d;
-    if (d < c) found.insert(basicVal(line.substr(d, c - d)));
+    if (basicValLength(line.substr(d, c - d)) > 0) found.insert(basicVal(line.substr(d, c - d)));
   }
 }
 

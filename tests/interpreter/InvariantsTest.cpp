@@ -58,6 +58,8 @@ TEST(CrunchViolations, SeeEachKindOfFault) {
                                        "30 CHAIN MERGE \"O\",70,ALL,DELETE 80-90:DELETE -95",
                                        "40 RETURN:RESUME:RUN:PRINT ERL"}),
             (std::vector<LineNumber>{0, 20, 30, 40, 50, 60, 70, 80, 90, 95}));
+  // Points without a digit are no number.
+  EXPECT_TRUE(checks::referencedNumbers({"10 IF ..<>ERL OR ERL=. THEN PRINT"}).empty());
 }
 
 class EveryCrunch : public ::testing::TestWithParam<std::string> {};
