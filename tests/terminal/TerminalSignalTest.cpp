@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -188,6 +189,61 @@ TEST(SecondSignal, EndsTheProgramAtOnce) {
   kill(t.pid(), SIGCONT);
   const std::optional<int> status = t.waitExit();
   ASSERT_TRUE(status == 128 + SIGINT || status == 128 + SIGTERM) << (status ? *status : -1) << "\n" << t.dump();
+  fifo.close();
+  EXPECT_FALSE(t.showsText("Number of lines input:")) << t.dump();
+  EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"prog.bas"});
+  expectTerminalAsFound(t);
+}
+
+// The system call each thread of a process is in: its number, or -1 when
+// it runs, by thread id.
+std::vector<std::pair<int, long>> systemCallsOf(pid_t pid) {
+  std::vector<std::pair<int, long>> calls;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::string text = readFile(task.path() / "syscall");
+    long number = -1;
+    if (!text.empty() && text.rfind("running", 0) != 0) number = std::stol(text);
+    calls.emplace_back(std::stoi(task.path().filename().string()), number);
+  }
+  return calls;
+}
+
+// A main loop that does not respond - here stuck writing a frame to a
+// terminal that Ctrl-S holds - is ended by the fallback a second after the
+// signal, with the terminal restored and no screen printed.
+TEST(SilentMainLoop, IsEndedByTheFallback) {
+  TempDir dir;
+  FifoInput fifo(dir / "prog.bas");
+  PtyTerminal t(dir.path());
+  ANSWER_DIALOG(t, "prog\r", "out\r", "YYYN");
+  ASSERT_TRUE(fifo.open(t)) << t.dump();
+  fifo.write("10 PRINT 1\r\n");
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(4) == "Number of lines input: 1"; })) << t.dump();
+  t.type("\x13");  // Ctrl-S: the terminal takes no more output
+  const auto threadIn = [&](bool mainThread, long call) {
+    for (const auto& [tid, number] : systemCallsOf(t.pid()))
+      if ((tid == t.pid()) == mainThread && number == call) return true;
+    return false;
+  };
+  // Lines until a frame cannot be written (the terminal may take the
+  // Ctrl-S a moment after it was typed): then the main loop is stuck.
+  int lines = 1;
+  ASSERT_TRUE(t.waitFor([&] {
+    if (threadIn(true, SYS_write)) return true;
+    if (t.rowText(4) == "Number of lines input: " + std::to_string(lines)) {
+      ++lines;
+      fifo.write(std::to_string(10 * lines) + " PRINT 2\r\n");
+    }
+    return false;
+  })) << "the main loop never blocked";
+  kill(t.pid(), SIGINT);
+  // The fallback restores the terminal, and blocks in its turn on the held
+  // output until Ctrl-Q.
+  ASSERT_TRUE(t.waitFor([&] { return threadIn(false, SYS_write); })) << "the fallback never came";
+  t.type("\x11");
+  EXPECT_EQ(t.waitExit(), 130) << t.dump();
   fifo.close();
   EXPECT_FALSE(t.showsText("Number of lines input:")) << t.dump();
   EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"prog.bas"});
