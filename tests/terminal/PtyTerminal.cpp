@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace gronch::testing {
@@ -38,6 +39,11 @@ const VTermScreenCallbacks screenCallbacks = {
 // Answers the program's terminal queries through the pty.
 void onOutput(const char* bytes, size_t length, void* user) {
   static_cast<PtyTerminal*>(user)->answer(std::string(bytes, length));
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void writeAllTo(int fd, std::string_view bytes) {
@@ -116,6 +122,30 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& dir, const TerminalSetup& 
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(126);
+    if (setup.jobControl) {
+      // As a shell runs a job: the program in a process group of its own in
+      // the foreground, under a parent of the session, so that Ctrl-Z stops
+      // it (the kernel drops it for the orphaned group of a session leader).
+      int go[2];
+      if (pipe(go) != 0) _exit(126);
+      const pid_t job = fork();
+      if (job < 0) _exit(126);
+      if (job == 0) {
+        close(go[1]);
+        char c;
+        if (read(go[0], &c, 1) != 1) _exit(126);
+        execve(program.c_str(), argv, envp.data());
+        _exit(127);
+      }
+      setpgid(job, job);
+      tcsetpgrp(STDIN_FILENO, job);
+      close(go[0]);
+      if (write(go[1], "g", 1) != 1) _exit(126);
+      int st = 0;
+      while (waitpid(job, &st, 0) < 0 && errno == EINTR) {
+      }
+      _exit(WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st));
+    }
     execve(program.c_str(), argv, envp.data());
     _exit(127);
   }
@@ -150,6 +180,12 @@ bool PtyTerminal::penIsPlain() const {
   vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &blink);
   return VTERM_COLOR_IS_DEFAULT_FG(&fg.color) && VTERM_COLOR_IS_DEFAULT_BG(&bg.color) && !bold.boolean &&
          !blink.boolean;
+}
+
+pid_t PtyTerminal::programPid() const {
+  const std::string children =
+      readText("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
+  return children.empty() ? pid_ : static_cast<pid_t>(std::stol(children));
 }
 
 std::vector<std::string> PtyTerminal::writes() const {

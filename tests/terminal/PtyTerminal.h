@@ -29,6 +29,8 @@ struct TerminalSetup {
   bool synchronizedOutput = false;
   // Every write of the program to its standard output is recorded.
   bool logWrites = false;
+  // The program runs as a shell's job, in a process group of its own.
+  bool jobControl = false;
 };
 
 // What one cell shows.
@@ -73,6 +75,8 @@ class PtyTerminal {
   std::string dump() const;
 
   pid_t pid() const { return pid_; }
+  // The program itself: pid(), or with jobControl the job under it.
+  pid_t programPid() const;
   int rows() const { return rows_; }
   int columns() const { return columns_; }
   // Every window title the program set.

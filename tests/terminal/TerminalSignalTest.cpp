@@ -250,5 +250,36 @@ TEST(SilentMainLoop, IsEndedByTheFallback) {
   expectTerminalAsFound(t);
 }
 
+// Ctrl-Z gives the terminal back as it was found while the program is
+// stopped; continued, the program takes it again and repaints its screen.
+TEST(Suspend, CtrlZGivesTheTerminalBackUntilContinued) {
+  TempDir dir;
+  writeFile(dir / "prog.bas", sampleProgram);
+  TerminalSetup setup;
+  setup.jobControl = true;
+  PtyTerminal t(dir.path(), setup);
+  WAIT_FOR_TEXT(t, inputPrompt);
+  t.type("pro");
+  const std::string typed = std::string(inputPrompt) + " pro";
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(1) == typed; })) << t.dump();
+  t.type("\x1a");
+  ASSERT_TRUE(t.waitFor([&] { return (t.modes().c_lflag & ICANON) && !t.showsText("GRONCHED"); })) << t.dump();
+  EXPECT_TRUE(t.cursorVisible());
+  kill(t.programPid(), SIGCONT);
+  ASSERT_TRUE(t.waitFor([&] { return t.rowText(1) == typed; })) << t.dump();
+  EXPECT_FALSE(t.modes().c_lflag & ICANON);
+  EXPECT_TRUE(t.cursorVisible());  // the prompt waits
+  EXPECT_EQ(t.cursor(), std::pair(1, static_cast<int>(typed.size()) + 1)) << t.dump();
+  t.type("g\rout\r");
+  for (int q = 0; q < 4; ++q) {
+    WAIT_FOR_TEXT(t, questions[q]);
+    t.type(q < 3 ? "Y\r" : "N\r");
+  }
+  WAIT_FOR_TEXT(t, completion);
+  t.type("n");
+  EXPECT_EQ(t.waitExit(), 0) << t.dump();
+  EXPECT_TRUE(std::filesystem::exists(dir / "OUT.BAS"));
+}
+
 }  // namespace
 }  // namespace gronch::testing
