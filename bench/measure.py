@@ -43,9 +43,10 @@ LIVE_PROMPTS = ["GRONCHED", "GRONCHED", "spaces", "REM", "combine", "protect"] +
     ["Exit"] * (len(PROTECTED) + 1)
 COMPLETION = b"Complete."
 
-TARGETS = {"a/b": 4.0, "c/a": 1.25, "a/d": 2.3}
+TARGETS = {"a/b": 2.5, "c/a": 1.15, "a/d": 2.1}
 MAX_TERMINAL_BYTES = 2_000_000
-MAX_RSS_KB = 24 * 1024
+MAX_RSS_KB = 8 * 1024
+MAX_GROWTH_KB = 1024
 
 
 class Run:
@@ -280,11 +281,11 @@ def main():
                                                    verdict(ratios[k] <= TARGETS[k])))
     print("| terminal bytes (c) | %d | at most %d | %s |"
           % (term_bytes, MAX_TERMINAL_BYTES, verdict(term_bytes <= MAX_TERMINAL_BYTES)))
-    print("| peak memory, full (a, c) | %.1f MB | at most 24 MB | %s |"
-          % (max(rss["a"], rss["c"]) / 1024, verdict(gronch_rss <= MAX_RSS_KB)))
+    print("| peak memory, full (a, c) | %.1f MB | at most %d MB | %s |"
+          % (max(rss["a"], rss["c"]) / 1024, MAX_RSS_KB // 1024, verdict(gronch_rss <= MAX_RSS_KB)))
     growth = max(rss["a"], rss["c"]) - rss["d"]
-    print("| peak memory, half (d) | %.1f MB (full - half: %.1f MB) | about the same | %s |"
-          % (rss["d"] / 1024, growth / 1024, verdict(growth <= 1024)))
+    print("| peak memory, half (d) | %.1f MB (full - half: %.1f MB) | full - half at most %d MB | %s |"
+          % (rss["d"] / 1024, growth / 1024, MAX_GROWTH_KB // 1024, verdict(growth <= MAX_GROWTH_KB)))
     print()
     print("Final screen of the last headless run:")
     print(screen.rstrip())

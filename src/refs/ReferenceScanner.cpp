@@ -115,7 +115,6 @@ void ReferenceScanner::scanLine(std::string_view line) {
 // find starting no sooner than just after the word's previous find - as
 // searching for the word again from there would find them.
 void ReferenceScanner::findWords(std::string_view line) {
-  std::array<size_t, wordCount> searchFrom{};
   for (auto& f : finds_) f.clear();
   const char* const s = line.data();
   const size_t n = line.size();
@@ -127,10 +126,12 @@ void ReferenceScanner::findWords(std::string_view line) {
       const auto w = static_cast<size_t>(std::countr_zero(words));
       words &= words - 1;
       const std::string_view word = wordText(w);
-      if (i >= searchFrom[w] && n - i >= word.size() && restMatches(s + i, word)) {
-        finds_[w].push_back(static_cast<int>(i));
-        searchFrom[w] = i + word.size();
-      }
+      std::vector<int>& found = finds_[w];
+      // ELSELSE holds one ELSE, RESTORESTORE one RESTORE: a find overlapping
+      // the one before is not taken.
+      if (n - i >= word.size() && restMatches(s + i, word) &&
+          (found.empty() || i >= static_cast<size_t>(found.back()) + word.size()))
+        found.push_back(static_cast<int>(i));
     }
   }
 }

@@ -22,8 +22,27 @@ bool isCleanPrefix(std::string_view text, int prefixLength) {
 // An IF would govern whatever is appended; nothing after a RETURN runs,
 // and an ELSE without its IF skips the rest of its line. The letter groups
 // are found anywhere, also in DIFF or in a string.
+// One pass over the text for all three.
 bool blocksJoining(std::string_view text) {
-  return instr(text, "IF") != 0 || instr(text, "RETURN") != 0 || instr(text, "ELSE") != 0;
+  const auto at = [&](size_t i, std::string_view word) {
+    return text.size() - i >= word.size() && text.compare(i, word.size(), word) == 0;
+  };
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    switch (text[i]) {
+      case 'I':
+        if (text[i + 1] == 'F') return true;
+        break;
+      case 'R':
+        if (text[i + 1] == 'E' && at(i, "RETURN")) return true;
+        break;
+      case 'E':
+        if (text[i + 1] == 'L' && at(i, "ELSE")) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
 }
 
 }  // namespace

@@ -27,8 +27,11 @@ bool needsNoBlankBeside(unsigned char c) {
 // Asked at every scanned character: the first letter is tested before the
 // rest is compared, so most characters cost one comparison.
 bool startsWith(std::string_view line, int position, std::string_view word) {
-  const std::string_view rest = line.substr(static_cast<size_t>(position - 1));
-  return !rest.empty() && rest[0] == word[0] && rest.starts_with(word);
+  const auto at = static_cast<size_t>(position - 1);
+  if (line.size() - at < word.size()) return false;
+  for (size_t j = 0; j < word.size(); ++j)
+    if (line[at + j] != word[j]) return false;
+  return true;
 }
 
 // REM and DATA begin a statement only as words of their own. Directly after

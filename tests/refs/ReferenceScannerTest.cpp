@@ -97,6 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"96 GOTO 10:GOTO 20:GOTO 10:GOSUB 30", {10, 20, 30}},
         // A keyword inside a longer word counts.
         ScanCase{"97 AGOTO=1:PRINT AGOTO12", {12}},
+        // A keyword is searched again only after its last find: an ELSE or a
+        // RESTORE that overlaps the one before is not found.
+        ScanCase{"99 IF X THEN 5 ELSELSE 30", {5}},
+        ScanCase{"98 RESTORESTORE 40", {}},
         ScanCase{"98 PRINT\"ELSE 12\"", {12}},
         // A written 0 is line 0, and its list goes on; a negative value is
         // recorded but starts no list. No number at all records nothing.
