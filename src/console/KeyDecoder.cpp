@@ -82,6 +82,10 @@ bool isFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
 
 }  // namespace
 
+void KeyDecoder::addSequence(std::string bytes, std::string key) {
+  if (bytes.size() >= 2 && bytes[0] == escape) known_.emplace_back(std::move(bytes), std::move(key));
+}
+
 void KeyDecoder::feed(std::string_view bytes, std::deque<std::string>& keys) {
   pending_.append(bytes);
   std::string_view rest = pending_;
@@ -111,6 +115,15 @@ std::size_t KeyDecoder::decodeOne(std::string_view bytes, std::deque<std::string
 
 std::size_t KeyDecoder::decodeEscape(std::string_view bytes, std::deque<std::string>& keys) {
   if (bytes.size() < 2) return 0;
+  bool mayBeKnown = false;
+  for (const auto& [sequence, key] : known_) {
+    if (bytes.substr(0, sequence.size()) == sequence) {
+      keys.push_back(key);
+      return sequence.size();
+    }
+    if (std::string_view(sequence).substr(0, bytes.size()) == bytes) mayBeKnown = true;
+  }
+  if (mayBeKnown) return 0;  // the rest of a known sequence may follow
   const char kind = bytes[1];
   if (kind == escape) {  // Esc, then another key
     keys.push_back(std::string(1, escape));

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace gronch {
 
@@ -35,6 +37,10 @@ class KeyDecoder {
   // utf8: the terminal sends characters in UTF-8; otherwise one byte each.
   explicit KeyDecoder(bool utf8) : utf8_(utf8) {}
 
+  // A sequence the terminal's description gives for a key (terminfo's
+  // kcub1, khome, ...): it is taken before the standard forms are tried.
+  void addSequence(std::string bytes, std::string key);
+
   // Takes bytes as they were read; every key they complete is appended to
   // keys, in the form of ScreenBackend: a one-byte text for a character, "\0"
   // and a scan code for a key without one ("\0\0" for a key the PC lacks).
@@ -61,6 +67,7 @@ class KeyDecoder {
                        std::deque<std::string>& keys);
 
   bool utf8_;
+  std::vector<std::pair<std::string, std::string>> known_;  // sequence, key
   std::string pending_;
   std::optional<bool> synchronizedOutput_;
 };

@@ -215,6 +215,19 @@ TerminalBackend::TerminalBackend() {
     throw std::runtime_error("cannot use this terminal for a full screen (check TERM)");
   }
   buildColours();
+  // The key sequences the description knows, before the standard forms.
+  const std::pair<const char*, int> keyCapabilities[] = {
+      {"kcuu1", scanCodes::up},     {"kcud1", scanCodes::down},     {"kcuf1", scanCodes::right},
+      {"kcub1", scanCodes::left},   {"khome", scanCodes::home},     {"kend", scanCodes::end},
+      {"kich1", scanCodes::insert}, {"kdch1", scanCodes::del},      {"kpp", scanCodes::pageUp},
+      {"knp", scanCodes::pageDown}, {"kcbt", scanCodes::backTab},   {"kb2", scanCodes::keypad5},
+      {"kf11", scanCodes::f11},     {"kf12", scanCodes::f12}};
+  for (const auto& [name, code] : keyCapabilities)
+    decoder_.addSequence(capabilityText(name), std::string{'\0', static_cast<char>(code)});
+  for (int f = 1; f <= 10; ++f)
+    decoder_.addSequence(capabilityText(("kf" + std::to_string(f)).c_str()),
+                         std::string{'\0', static_cast<char>(scanCodes::f1 + f - 1)});
+  decoder_.addSequence(capabilityText("kent"), "\r");
   char keyboardType = 0;
   virtualConsole_ = ioctl(outputFd, KDGKBTYPE, &keyboardType) == 0;
 

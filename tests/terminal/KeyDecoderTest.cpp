@@ -51,6 +51,20 @@ TEST(KeyDecoder, EachTerminalsSequencesAreOneKey) {
   for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << c.name;
 }
 
+// A terminal whose description gives other sequences (VT52 cursor keys).
+TEST(KeyDecoder, TheTerminalsOwnSequencesComeFirst) {
+  KeyDecoder d(true);
+  d.addSequence("\x1b" "A", key(scanCodes::up));
+  d.addSequence("\x1b[[Z", key(scanCodes::end));
+  d.addSequence("", key(scanCodes::home));  // a capability the terminal lacks
+  std::deque<std::string> keys;
+  d.feed("\x1b" "Ax\x1b[[", keys);
+  EXPECT_TRUE(d.waiting());  // may still become the known "ESC [ [ Z"
+  d.feed("Z\x1b[D\x1b" "B", keys);
+  EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.end()),
+            (std::vector<std::string>{key(scanCodes::up), "x", key(scanCodes::end), key(scanCodes::left), none}));
+}
+
 TEST(KeyDecoder, EightBitTerminalsSendBytes) {
   EXPECT_EQ(decode("\xe9\x1b[D", false), (std::vector<std::string>{"\xe9", key(scanCodes::left)}));
 }
