@@ -72,6 +72,18 @@ inline constexpr int brightWhite = 231;
     }                                                            \
   } while (0)
 
+// Answers the dialog for prog.bas, a FIFO, and feeds it one line: pass 1
+// then waits on the FIFO with that line counted on the screen.
+#define HOLD_IN_PASS_ONE(terminal, fifo, answers)                  \
+  do {                                                             \
+    ANSWER_DIALOG(terminal, "prog\r", "out\r", answers);           \
+    ASSERT_TRUE((fifo).open(terminal)) << (terminal).dump();       \
+    (fifo).write("10 PRINT 1\r\n");                                \
+    ASSERT_TRUE((terminal).waitFor([&] {                           \
+      return (terminal).rowText(4) == "Number of lines input: 1"; \
+    })) << (terminal).dump();                                      \
+  } while (0)
+
 inline std::string expectLook(const PtyTerminal& t, int row, int column, int foreground, bool bold, bool blink) {
   const CellLook c = t.cell(row, column);
   if (c.foreground == foreground && c.bold == bold && c.blink == blink) return "";

@@ -44,10 +44,7 @@ TEST_P(LastScreen, StaysAfterASignalInPassOne) {
   TempDir dir;
   FifoInput fifo(dir / "prog.bas");
   PtyTerminal t(dir.path());
-  ANSWER_DIALOG(t, "prog\r", "out\r", "YYYN");
-  ASSERT_TRUE(fifo.open(t)) << t.dump();
-  fifo.write("10 PRINT 1\r\n");
-  ASSERT_TRUE(t.waitFor([&] { return t.rowText(4) == "Number of lines input: 1"; })) << t.dump();
+  HOLD_IN_PASS_ONE(t, fifo, "YYYN");
 
   if (c.typed)
     t.type(c.typed);
@@ -177,10 +174,7 @@ TEST(SecondSignal, EndsTheProgramAtOnce) {
   TempDir dir;
   FifoInput fifo(dir / "prog.bas");
   PtyTerminal t(dir.path());
-  ANSWER_DIALOG(t, "prog\r", "out\r", "YYYN");
-  ASSERT_TRUE(fifo.open(t)) << t.dump();
-  fifo.write("10 PRINT 1\r\n");
-  ASSERT_TRUE(t.waitFor([&] { return t.rowText(4) == "Number of lines input: 1"; })) << t.dump();
+  HOLD_IN_PASS_ONE(t, fifo, "YYYN");
   // Two signals at once, sent while the program is stopped: the handler of
   // the one blocks the other, which comes the moment the first is noted.
   kill(t.pid(), SIGSTOP);
@@ -217,10 +211,7 @@ TEST(SilentMainLoop, IsEndedByTheFallback) {
   TempDir dir;
   FifoInput fifo(dir / "prog.bas");
   PtyTerminal t(dir.path());
-  ANSWER_DIALOG(t, "prog\r", "out\r", "YYYN");
-  ASSERT_TRUE(fifo.open(t)) << t.dump();
-  fifo.write("10 PRINT 1\r\n");
-  ASSERT_TRUE(t.waitFor([&] { return t.rowText(4) == "Number of lines input: 1"; })) << t.dump();
+  HOLD_IN_PASS_ONE(t, fifo, "YYYN");
   t.type("\x13");  // Ctrl-S: the terminal takes no more output
   const auto threadIn = [&](bool mainThread, long call) {
     for (const auto& [tid, number] : systemCallsOf(t.pid()))
