@@ -1,5 +1,7 @@
 #include "basictext/LineReader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "basictext/FileErrors.h"
@@ -9,14 +11,36 @@ namespace {
 
 constexpr char endOfFileMark = 26;  // Ctrl-Z
 
+bool endsLine(char c) { return c == '\r' || c == '\n' || c == endOfFileMark; }
+
+// Whether any of the eight bytes in word is below 27, the codes of CR, LF
+// and Ctrl-Z among them (the classic test for a byte less than n, n <= 128).
+bool holdsByteBelow27(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highBits = 0x8080808080808080u;
+  return ((word - ones * 27) & ~word & highBits) != 0;
+}
+
 // The length of the line at the start of bytes: up to its terminator or a
-// Ctrl-Z, or all of bytes when neither is there.
+// Ctrl-Z, or all of bytes when neither is there. Program text rarely holds
+// a control code, so eight bytes at a time are passed over while none of
+// them is below 27; the bytes are then looked at one by one.
 std::size_t lineLength(std::string_view bytes) {
   const char* p = bytes.data();
   const std::size_t n = bytes.size();
   std::size_t i = 0;
-  while (i < n && p[i] != '\r' && p[i] != '\n' && p[i] != endOfFileMark) ++i;
-  return i;
+  for (;;) {
+    std::uint64_t word;
+    while (i + sizeof word <= n) {
+      std::memcpy(&word, p + i, sizeof word);
+      if (holdsByteBelow27(word)) break;
+      i += sizeof word;
+    }
+    const std::size_t stop = std::min(n, i + sizeof word);
+    for (; i < stop; ++i)
+      if (endsLine(p[i])) return i;
+    if (i == n) return n;
+  }
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ class ReferenceScanner {
 
  private:
   void findWords(std::string_view line);
+  void findWordsAt(const char* s, size_t n, size_t i);
   void scanKeywords(std::string_view line);
   void scanErlComparison(std::string_view line, size_t at);
   void scanDeleteRange(std::string_view line, size_t at);

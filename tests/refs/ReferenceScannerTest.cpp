@@ -133,6 +133,29 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"130 PRINT 1,2,3", {}},
         ScanCase{":", {}}));
 
+// The words are found wherever they stand against the blocks a line is
+// searched in: at each place from the start to the end of a 255-byte line,
+// an overlapping second find (ELSELSE) and a word cut off at the line's end.
+TEST(ReferenceScanner, FindsWordsAtEveryPlaceOfTheLine) {
+  for (std::size_t pad = 0; pad + 12 <= 255; ++pad) {
+    const std::string lead = "1 " + std::string(pad, 'E');
+    const struct {
+      std::string line;
+      std::vector<LineNumber> recorded;
+    } cases[] = {
+        {lead + "GOTO 5", {5}},
+        {lead + "X ELSELSE 7", {}},
+        {lead + "RESTORE 8", {8}},
+        {lead + "GOT", {}},
+    };
+    for (const auto& c : cases) {
+      Scan s;
+      s.scanner.scanLine(c.line);
+      EXPECT_TRUE(holdsExactly(s.references, c.recorded)) << c.line;
+    }
+  }
+}
+
 TEST(ReferenceScanner, CountsEachDistinctNumberOnceAcrossLines) {
   Scan s;
   s.scanner.scanLine("10 GOTO 100");
