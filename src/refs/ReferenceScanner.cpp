@@ -1,16 +1,15 @@
 #include "refs/ReferenceScanner.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <optional>
+#include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "basictext/BasicText.h"
+#include "basictext/LetterPairs.h"
 
 namespace gronch {
 
@@ -56,52 +55,23 @@ constexpr std::array<std::uint16_t, 256> wordsByLetter() {
 constexpr auto wordsByFirstLetter = wordsByLetter<0>();
 constexpr auto wordsBySecondLetter = wordsByLetter<1>();
 
-// The distinct letters that stand at place `at` of some word.
+// The distinct letters at place `at` of the words, and how many there are.
 template <size_t at>
-constexpr size_t distinctLetterCount() {
+constexpr std::pair<std::array<char, ReferenceScanner::wordCount>, size_t> collectLetters() {
+  std::array<char, ReferenceScanner::wordCount> letters{};
   size_t count = 0;
-  for (size_t w = 0; w < ReferenceScanner::wordCount; ++w) {
-    bool seen = false;
-    for (size_t v = 0; v < w; ++v) seen = seen || wordText(v)[at] == wordText(w)[at];
-    if (!seen) ++count;
-  }
-  return count;
+  for (size_t w = 0; w < ReferenceScanner::wordCount; ++w)
+    if (std::find(letters.begin(), letters.begin() + count, wordText(w)[at]) == letters.begin() + count)
+      letters[count++] = wordText(w)[at];
+  return {letters, count};
 }
 template <size_t at>
 constexpr auto distinctLetters() {
-  std::array<char, distinctLetterCount<at>()> letters{};
-  size_t count = 0;
-  for (size_t w = 0; w < ReferenceScanner::wordCount; ++w) {
-    bool seen = false;
-    for (size_t v = 0; v < count; ++v) seen = seen || letters[v] == wordText(w)[at];
-    if (!seen) letters[count++] = wordText(w)[at];
-  }
+  constexpr auto all = collectLetters<at>();
+  std::array<char, all.second> letters{};
+  std::copy_n(all.first.begin(), all.second, letters.begin());
   return letters;
 }
-
-#if defined(__SSE2__)
-constexpr size_t blockSize = 16;
-
-// 0xFF in each byte of block that equals one of the letters, 0 elsewhere.
-template <size_t n>
-__m128i matchesAny(__m128i block, const std::array<char, n>& letters) {
-  __m128i any = _mm_setzero_si128();
-  for (const char letter : letters) any = _mm_or_si128(any, _mm_cmpeq_epi8(block, _mm_set1_epi8(letter)));
-  return any;
-}
-
-// Bit k set: the first two letters of some word may stand at p[k], k < 16.
-// It reads p[0..16]. Each letter is checked only against the letters of its
-// place, so the bit is a hint that the tables then confirm.
-unsigned wordStartHints(const char* p) {
-  static constexpr auto firstLetters = distinctLetters<0>();
-  static constexpr auto secondLetters = distinctLetters<1>();
-  const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-  const __m128i both = _mm_and_si128(matchesAny(here, firstLetters), matchesAny(next, secondLetters));
-  return static_cast<unsigned>(_mm_movemask_epi8(both));
-}
-#endif
 
 // The word stands at text, whose first two letters are known to match.
 bool restMatches(const char* text, std::string_view word) {
@@ -168,24 +138,12 @@ void ReferenceScanner::scanLine(std::string_view line) {
 // searching for the word again from there would find them.
 void ReferenceScanner::findWords(std::string_view line) {
   for (auto& f : finds_) f.clear();
-  const char* const s = line.data();
-  const size_t n = line.size();
-  size_t i = 0;
-#if defined(__SSE2__)
-  // Most of a line begins no word: sixteen places at a time are passed
-  // over unless the two letters at one of them could begin one.
-  const auto findHinted = [&](unsigned hints) {
-    for (; hints != 0; hints &= hints - 1) findWordsAt(s, n, i + static_cast<size_t>(std::countr_zero(hints)));
-  };
-  for (; i + blockSize < n; i += blockSize) findHinted(wordStartHints(s + i));
-  // The last block is read from a copy padded with NULs, which begin no word.
-  std::array<char, blockSize + 1> last{};
-  std::memcpy(last.data(), s + i, n - i);
-  findHinted(wordStartHints(last.data()));
-#else
-  // Every word has at least three letters: the last two bytes begin none.
-  for (; i + 2 < n; ++i) findWordsAt(s, n, i);
-#endif
+  static constexpr auto firstLetters = distinctLetters<0>();
+  static constexpr auto secondLetters = distinctLetters<1>();
+  findLetterPairs(line, firstLetters, secondLetters, [&](size_t i) {
+    findWordsAt(line.data(), line.size(), i);
+    return false;
+  });
 }
 
 // The words whose first two letters stand at s[i], in the order of their

@@ -1,6 +1,9 @@
 #include "rewrite/LineCombiner.h"
 
+#include <array>
+
 #include "basictext/BasicText.h"
+#include "basictext/LetterPairs.h"
 
 namespace gronch {
 
@@ -27,22 +30,19 @@ bool blocksJoining(std::string_view text) {
   const auto at = [&](size_t i, std::string_view word) {
     return text.size() - i >= word.size() && text.compare(i, word.size(), word) == 0;
   };
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
+  static constexpr std::array<char, 3> firsts{'I', 'R', 'E'}, seconds{'F', 'E', 'L'};
+  return findLetterPairs(text, firsts, seconds, [&](size_t i) {
     switch (text[i]) {
       case 'I':
-        if (text[i + 1] == 'F') return true;
-        break;
+        return text[i + 1] == 'F';
       case 'R':
-        if (text[i + 1] == 'E' && at(i, "RETURN")) return true;
-        break;
+        return text[i + 1] == 'E' && at(i, "RETURN");
       case 'E':
-        if (text[i + 1] == 'L' && at(i, "ELSE")) return true;
-        break;
+        return text[i + 1] == 'L' && at(i, "ELSE");
       default:
-        break;
+        return false;
     }
-  }
-  return false;
+  });
 }
 
 }  // namespace

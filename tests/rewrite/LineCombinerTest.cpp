@@ -98,7 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockCase{"10 I=F", true}, BlockCase{"10 if x then 50", true},
                       // An ELSE without its IF skips the rest of its line.
                       BlockCase{"10 ELSE PRINT \"B\"", false},
-                      BlockCase{"10 PRINT \"ELSEWHERE\"", false}, BlockCase{"10 PRINT \"ELS\"", true}));
+                      BlockCase{"10 PRINT \"ELSEWHERE\"", false}, BlockCase{"10 PRINT \"ELS\"", true},
+                      // Found wherever they stand: across the sixteenth and
+                      // seventeenth characters, at the very end, cut short.
+                      BlockCase{"10 PRINT 123456IF", false},
+                      BlockCase{"10 A=1234567890123456789012345RETURN", false},
+                      BlockCase{"10 A=1234567890123456789012345RETUR", true},
+                      BlockCase{"10 A=12345678901234567890123456789ELSE", false}));
 
 // A line that BASIC reads on to its end (an open quote in DATA, a name that
 // begins with REM, the line an ERL comparison names) may be joined onto the
