@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace gronch {
@@ -191,11 +192,31 @@ Number valueOf(std::string_view t, const NumberSpan& s) {
   return negative ? -parseDelimited(number) : parseDelimited(number);
 }
 
+// Most numbers read are line numbers: up to nine digits after the blanks,
+// with nothing after them that could go on with the number. They are read
+// in one pass, with the value counted up as valueOf counts it; anything
+// else is left to the general path.
+std::optional<BasicValRead> readPlainWholeNumber(std::string_view t) {
+  size_t i = 0;
+  const size_t n = t.size();
+  while (i < n && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n')) ++i;
+  const size_t first = i;
+  Number whole = 0;
+  for (; i < n && i - first < 9 && isDigit(t[i]); ++i) whole = whole * 10 + (t[i] - '0');
+  if (i == first) return std::nullopt;
+  if (i < n && (isDigit(t[i]) || t[i] == '.' || t[i] == 'E' || t[i] == 'D')) return std::nullopt;
+  return BasicValRead{whole, static_cast<int>(i)};
+}
+
 }  // namespace
 
-Number basicVal(std::string_view t) { return valueOf(t, findNumber(t)); }
+Number basicVal(std::string_view t) {
+  if (const auto plain = readPlainWholeNumber(t)) return plain->value;
+  return valueOf(t, findNumber(t));
+}
 
 BasicValRead readBasicVal(std::string_view t) {
+  if (const auto plain = readPlainWholeNumber(t)) return *plain;
   const NumberSpan s = findNumber(t);
   return {valueOf(t, s), s.anyDigit ? static_cast<int>(s.end) : 0};
 }

@@ -68,10 +68,12 @@ bool onlyItsNumber(std::string_view prefix, std::string_view output) {
 // The line number and the blanks after it: up to the first blank and every
 // blank that directly follows it; 0 when the line holds no blank.
 int prefixLengthOf(std::string_view line) {
-  int i = instr(line, " ");
-  if (i == 0) return 0;
-  while (i <= length(line) - 1 && line[static_cast<size_t>(i)] == ' ') ++i;
-  return i;
+  // The first blank is a few digits in: a plain loop finds it soonest.
+  size_t i = 0;
+  while (i < line.size() && line[i] != ' ') ++i;
+  if (i == line.size()) return 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  return static_cast<int>(i);
 }
 
 LineDisposition writeAlone(Text text) {
@@ -148,47 +150,57 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
     emitted += stop - i;
   };
 
+  // Whether the blank at s[i] can go. Before it: what has been emitted.
+  // After it: the input as read.
+  const auto blankIsNeedless = [&](size_t i) {
+    const auto next = static_cast<unsigned char>(i + 1 < end ? s[i + 1] : 'X');
+    return (emitted > 0 && needsNoBlankBeside(static_cast<unsigned char>(out[emitted - 1]))) ||
+           needsNoBlankBeside(next) || next == '"' || next == ' ';
+  };
+  // Outside strings and DATA, with protection decided: plain characters
+  // are copied and blanks kept or deleted, one by one, up to a character
+  // that needs the closer look below. No word starts with a blank, and it
+  // is no remark. Returns where it stopped.
+  const auto copyPlainAndBlanks = [&](size_t i) {
+    for (; i < end; ++i) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      if (plainTable[c]) {
+        out[emitted++] = static_cast<char>(c);
+      } else if (c != ' ') {
+        break;
+      } else if (deleteSpaces && blankIsNeedless(i)) {
+        ++blanksDeleted;
+      } else {
+        out[emitted++] = ' ';
+      }
+    }
+    return i;
+  };
+
   size_t i = static_cast<size_t>(prefixLength);
   while (i < end) {
-    // Runs in which every character is only copied: the inside of a string
-    // up to its closing quote, DATA up to a quote or the colon that ends
-    // it, and outside both - once protection is decided - everything but
-    // the few characters that need a closer look.
-    size_t stop = i;
-    if (inString) {
-      const void* quote = std::memchr(s + i, '"', end - i);
-      stop = quote ? static_cast<size_t>(static_cast<const char*>(quote) - s) : end;
-    } else if (inData) {
-      while (stop < end && s[stop] != '"' && s[stop] != ':') ++stop;
-    } else if (protectionTested) {
-      while (stop < end && plainTable[static_cast<unsigned char>(s[stop])]) ++stop;
-    }
-    if (stop != i) {
+    // Runs that need no closer look: the inside of a string up to its
+    // closing quote, DATA up to a quote or the colon that ends it, and
+    // outside both - once protection is decided - everything but the few
+    // characters that may begin a string, DATA or a remark.
+    if (inString || inData) {
+      size_t stop = i;
+      if (inString) {
+        const void* quote = std::memchr(s + i, '"', end - i);
+        stop = quote ? static_cast<size_t>(static_cast<const char*>(quote) - s) : end;
+      } else {
+        while (stop < end && s[stop] != '"' && s[stop] != ':') ++stop;
+      }
       copyRun(i, stop);
       i = stop;
-      if (i == end) break;
+    } else if (protectionTested) {
+      i = copyPlainAndBlanks(i);
     }
+    if (i == end) break;
 
     const int p = static_cast<int>(i) + 1;
     const char c = s[i];
     bool keep = true;
-
-    // Outside strings and DATA, with protection decided, a blank needs only
-    // the blank test: no word starts with it, and it is no remark.
-    if (c == ' ' && protectionTested && !inString && !inData) {
-      if (deleteSpaces) {
-        const auto next = static_cast<unsigned char>(i + 1 < end ? s[i + 1] : 'X');
-        if ((emitted > 0 && needsNoBlankBeside(static_cast<unsigned char>(out[emitted - 1]))) ||
-            needsNoBlankBeside(next) || next == '"' || next == ' ') {
-          ++blanksDeleted;
-          ++i;
-          continue;
-        }
-      }
-      out[emitted++] = c;
-      ++i;
-      continue;
-    }
 
     if (c == '"') inString = !inString;
     if (!inString) {
@@ -199,13 +211,9 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
     }
 
     if (!inString && !inData) {
-      if (c == ' ' && deleteSpaces) {
-        // Before: what has been emitted. After: the input as read.
-        if (emitted > 0 && needsNoBlankBeside(static_cast<unsigned char>(out[emitted - 1])))
-          keep = false;
-        const auto next = static_cast<unsigned char>(i + 1 < end ? s[i + 1] : 'X');
-        if (needsNoBlankBeside(next) || next == '"' || next == ' ') keep = false;
-        if (!keep) ++blanksDeleted;
+      if (c == ' ' && deleteSpaces && blankIsNeedless(i)) {
+        keep = false;
+        ++blanksDeleted;
       }
 
       if (!protectionTested) {

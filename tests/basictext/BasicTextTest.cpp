@@ -86,6 +86,27 @@ TEST(BasicText, BasicValReadsTheNumberAtTheStart) {
   EXPECT_EQ(basicVal(std::string(400, '0') + "42"), 42);
 }
 
+// The value and how far the number reaches, where plain line numbers give
+// way to the general reading: at nine digits and at what may go on with one.
+TEST(BasicText, ReadBasicValGivesTheNumbersLength) {
+  struct Case {
+    const char* text;
+    Number value;
+    int length;
+  };
+  const Case cases[] = {
+      {"123456789 X", 123456789, 9}, {"1234567890", 1234567890, 10}, {"  42:", 42, 4},
+      {"\t\n9,", 9, 3},             {"12.5", 12.5, 4},               {"7D", 7, 1},
+      {"7E2", 700, 3},               {"100ELSE", 100, 3},             {"GOTO 5", 0, 0},
+      {"0", 0, 1},                   {"-8", -8, 2},                   {"", 0, 0},
+  };
+  for (const Case& c : cases) {
+    const BasicValRead read = readBasicVal(c.text);
+    EXPECT_EQ(read.value, c.value) << '"' << c.text << '"';
+    EXPECT_EQ(read.length, c.length) << '"' << c.text << '"';
+  }
+}
+
 TEST(BasicText, NumberTextAsTheScreenShowsIt) {
   struct Case {
     Number value;
