@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -194,18 +195,20 @@ Number valueOf(std::string_view t, const NumberSpan& s) {
 
 // Most numbers read are line numbers: up to nine digits after the blanks,
 // with nothing after them that could go on with the number. They are read
-// in one pass, with the value counted up as valueOf counts it; anything
-// else is left to the general path.
+// in one pass, the value counted up in an integer (exactly as valueOf
+// counts it in a double: nine digits never round); anything else is left
+// to the general path.
 std::optional<BasicValRead> readPlainWholeNumber(std::string_view t) {
   size_t i = 0;
   const size_t n = t.size();
   while (i < n && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n')) ++i;
   const size_t first = i;
-  Number whole = 0;
-  for (; i < n && i - first < 9 && isDigit(t[i]); ++i) whole = whole * 10 + (t[i] - '0');
+  const size_t last = std::min(n, first + 9);
+  std::uint32_t whole = 0;
+  for (; i < last && isDigit(t[i]); ++i) whole = whole * 10 + static_cast<std::uint32_t>(t[i] - '0');
   if (i == first) return std::nullopt;
   if (i < n && (isDigit(t[i]) || t[i] == '.' || t[i] == 'E' || t[i] == 'D')) return std::nullopt;
-  return BasicValRead{whole, static_cast<int>(i)};
+  return BasicValRead{static_cast<Number>(whole), static_cast<int>(i)};
 }
 
 }  // namespace

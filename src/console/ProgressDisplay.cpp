@@ -158,7 +158,8 @@ void ProgressDisplay::showLineHeader(std::string_view line, LineNumber lineNumbe
   // What the next header covers of the last one needs no drawing: the same
   // names, totals that only grow, a line within the blanked cells. Anything
   // else is drawn before it is recorded over.
-  const bool covered = l.inputName == inputName && l.outputName == outputName &&
+  const bool sameNames = l.inputName == inputName && l.outputName == outputName;
+  const bool covered = sameNames &&
                        totals.linesCombined >= l.totals.linesCombined &&
                        totals.blanksDeleted >= l.totals.blanksDeleted &&
                        totals.remarksDeleted >= l.totals.remarksDeleted &&
@@ -172,8 +173,10 @@ void ProgressDisplay::showLineHeader(std::string_view line, LineNumber lineNumbe
   l.source = line.data();
   l.lineNumber = lineNumber;
   l.prefixLength = prefixLength;
-  if (l.inputName != inputName) l.inputName.assign(inputName);
-  if (l.outputName != outputName) l.outputName.assign(outputName);
+  if (!sameNames) {
+    l.inputName.assign(inputName);
+    l.outputName.assign(outputName);
+  }
   l.totals = totals;
   l.headerPending = true;
   l.firstCell = lineFirstCell + prefixLength;
@@ -194,30 +197,49 @@ void ProgressDisplay::retireLine() {
   l.scansDrawn = l.scans;
 }
 
+namespace {
+
+// A number the screen shows as a blank, its digits and a blank.
+bool isSmallWhole(Number x) { return x >= 0 && x < 65536 && static_cast<unsigned>(x) == x; }
+
+}  // namespace
+
 void ProgressDisplay::Overlay::put(Number x) {
+  // A whole number from 0 to 65535 is at least as long as a smaller one:
+  // it covers every cell of it, which then need not be formatted at all.
+  if (unformatted && !(isSmallWhole(x) && isSmallWhole(last) && x >= last)) format(last);
+  last = x;
+  unformatted = true;
+}
+
+void ProgressDisplay::Overlay::format(Number x) {
   char text[numberTextCapacity];
   const int n = formatNumber(x, text);
   std::copy(text, text + n, cells);
   length = std::max(length, n);
 }
 
+std::string_view ProgressDisplay::Overlay::take() {
+  if (unformatted) format(last);
+  unformatted = false;
+  const std::string_view text(cells, static_cast<std::size_t>(length));
+  length = 0;
+  return text;
+}
+
 void ProgressDisplay::drawHeader() {
   LineReported& l = current_;
   l.headerPending = false;
   // What earlier lines left, drawn as they drew it, before this header.
-  if (numberLeftover_.length > 0) {
+  if (const std::string_view left = numberLeftover_.take(); !left.empty()) {
     moveToValue(screen_, scanningLine);
     screen_.setColour(lightRed, black);
-    screen_.write(std::string_view(numberLeftover_.cells,
-                                   static_cast<std::size_t>(numberLeftover_.length)));
-    numberLeftover_.length = 0;
+    screen_.write(left);
   }
-  if (positionLeftover_.length > 0) {
+  if (const std::string_view left = positionLeftover_.take(); !left.empty()) {
     moveToValue(screen_, scanningPosition);
     screen_.setColour(lightRed, black);
-    screen_.write(std::string_view(positionLeftover_.cells,
-                                   static_cast<std::size_t>(positionLeftover_.length)));
-    positionLeftover_.length = 0;
+    screen_.write(left);
   }
 
   moveToLabel(screen_, scanningLine);

@@ -84,7 +84,13 @@ class ProgressDisplay {
   struct Overlay {
     char cells[numberTextCapacity] = {};
     int length = 0;
+    // The last number put, formatted into the cells only when a shorter one
+    // follows it or the cells are taken.
+    Number last = 0;
+    bool unformatted = false;
     void put(Number x);
+    void format(Number x);
+    std::string_view take();  // the cells to draw; the overlay starts again empty
   };
 
   static void catchUp(void* self);
