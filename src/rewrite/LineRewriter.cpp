@@ -20,9 +20,21 @@ bool continuesWord(unsigned char c) { return isLetter(c) || isDigit(c) || c == '
 // and separators * + , - / and : ; < = > ? @ (the codes strictly between
 // ")" and "0", and strictly between "9" and "A"), but not ".": A. B and
 // A.B are different names.
-bool needsNoBlankBeside(unsigned char c) {
+constexpr bool needsNoBlankBesideCode(unsigned c) {
   return c == '^' || (c > ')' && c < '0' && c != '.') || (c > '9' && c < 'A');
 }
+
+// The blank tests, looked up at every blank: no blank is needed after the
+// character before it, or before the character after it - which also holds
+// for a quote or another blank.
+constexpr auto byCode(bool (*test)(unsigned)) {
+  std::array<bool, 256> table{};
+  for (unsigned c = 0; c < table.size(); ++c) table[c] = test(c);
+  return table;
+}
+constexpr auto noBlankNeededAfter = byCode(needsNoBlankBesideCode);
+constexpr auto noBlankNeededBefore =
+    byCode([](unsigned c) { return needsNoBlankBesideCode(c) || c == '"' || c == ' '; });
 
 // Asked at every scanned character: the first letter is tested before the
 // rest is compared, so most characters cost one comparison.
@@ -154,8 +166,8 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
   // After it: the input as read.
   const auto blankIsNeedless = [&](size_t i) {
     const auto next = static_cast<unsigned char>(i + 1 < end ? s[i + 1] : 'X');
-    return (emitted > 0 && needsNoBlankBeside(static_cast<unsigned char>(out[emitted - 1]))) ||
-           needsNoBlankBeside(next) || next == '"' || next == ' ';
+    return (emitted > 0 && noBlankNeededAfter[static_cast<unsigned char>(out[emitted - 1])]) ||
+           noBlankNeededBefore[next];
   };
   // Outside strings and DATA, with protection decided: plain characters
   // are copied and blanks kept or deleted, one by one, up to a character
