@@ -1,8 +1,10 @@
 #include "basictext/LineReader.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "basictext/FileErrors.h"
 
@@ -13,34 +15,25 @@ constexpr char endOfFileMark = 26;  // Ctrl-Z
 
 bool endsLine(char c) { return c == '\r' || c == '\n' || c == endOfFileMark; }
 
-// Whether any of the eight bytes in word is below 27, the codes of CR, LF
-// and Ctrl-Z among them (the classic test for a byte less than n, n <= 128).
-bool holdsByteBelow27(std::uint64_t word) {
-  constexpr std::uint64_t ones = 0x0101010101010101u;
-  constexpr std::uint64_t highBits = 0x8080808080808080u;
-  return ((word - ones * 27) & ~word & highBits) != 0;
-}
-
 // The length of the line at the start of bytes: up to its terminator or a
-// Ctrl-Z, or all of bytes when neither is there. Program text rarely holds
-// a control code, so eight bytes at a time are passed over while none of
-// them is below 27; the bytes are then looked at one by one.
+// Ctrl-Z, or all of bytes when neither is there.
 std::size_t lineLength(std::string_view bytes) {
   const char* p = bytes.data();
   const std::size_t n = bytes.size();
   std::size_t i = 0;
-  for (;;) {
-    std::uint64_t word;
-    while (i + sizeof word <= n) {
-      std::memcpy(&word, p + i, sizeof word);
-      if (holdsByteBelow27(word)) break;
-      i += sizeof word;
-    }
-    const std::size_t stop = std::min(n, i + sizeof word);
-    for (; i < stop; ++i)
-      if (endsLine(p[i])) return i;
-    if (i == n) return n;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time are passed over while none of them ends the line.
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), mark = _mm_set1_epi8(endOfFileMark);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),
+                                      _mm_cmpeq_epi8(block, mark));
+    if (const auto hits = static_cast<unsigned>(_mm_movemask_epi8(ends)); hits != 0)
+      return i + static_cast<std::size_t>(__builtin_ctz(hits));
   }
+#endif
+  while (i < n && !endsLine(p[i])) ++i;
+  return i;
 }
 
 }  // namespace

@@ -133,22 +133,9 @@ void ReferenceScanner::scanLine(std::string_view line) {
   for (int at : finds_[chainIndex]) scanChainLine(line, static_cast<size_t>(at));
 }
 
-// One pass over the line finds every word: each word's finds in order, a
-// find starting no sooner than just after the word's previous find - as
-// searching for the word again from there would find them.
-void ReferenceScanner::findWords(std::string_view line) {
-  for (auto& f : finds_) f.clear();
-  static constexpr auto firstLetters = distinctLetters<0>();
-  static constexpr auto secondLetters = distinctLetters<1>();
-  findLetterPairs(line, firstLetters, secondLetters, [&](size_t i) {
-    findWordsAt(line.data(), line.size(), i);
-    return false;
-  });
-}
-
 // The words whose first two letters stand at s[i], in the order of their
 // indexes.
-void ReferenceScanner::findWordsAt(const char* s, size_t n, size_t i) {
+inline void ReferenceScanner::findWordsAt(const char* s, size_t n, size_t i) {
   unsigned words = wordsByFirstLetter[static_cast<unsigned char>(s[i])] &
                    wordsBySecondLetter[static_cast<unsigned char>(s[i + 1])];
   while (words != 0) {
@@ -162,6 +149,19 @@ void ReferenceScanner::findWordsAt(const char* s, size_t n, size_t i) {
         (found.empty() || i >= static_cast<size_t>(found.back()) + word.size()))
       found.push_back(static_cast<int>(i));
   }
+}
+
+// One pass over the line finds every word: each word's finds in order, a
+// find starting no sooner than just after the word's previous find - as
+// searching for the word again from there would find them.
+void ReferenceScanner::findWords(std::string_view line) {
+  for (auto& f : finds_) f.clear();
+  static constexpr auto firstLetters = distinctLetters<0>();
+  static constexpr auto secondLetters = distinctLetters<1>();
+  findLetterPairs(line, firstLetters, secondLetters, [&](size_t i) {
+    findWordsAt(line.data(), line.size(), i);
+    return false;
+  });
 }
 
 void ReferenceScanner::scanKeywords(std::string_view line) {

@@ -38,13 +38,13 @@ TEST(LineReader, FramingIsTheSameWhateverTheChunks) {
     std::vector<Text> lines;
   };
   const std::string longest(255, 'L');
-  // Lines of every length up to 17, of bytes just above and far from the
+  // Lines of every length up to 40, of bytes just above and far from the
   // line ends (tab, ESC, 127, 128, 255), each end falling at every place of
-  // an eight-byte word.
+  // the blocks a line is searched in.
   Case everyLength{"every length, odd bytes", "", {}};
   const std::string odd = "\t\x1b\x7f\x80\xff" "A \x1b";
   const char* const ends[] = {"\r\n", "\n", "\r"};
-  for (std::size_t n = 0; n <= 17; ++n) {
+  for (std::size_t n = 0; n <= 40; ++n) {
     std::string line;
     for (std::size_t k = 0; k < n; ++k) line += odd[(n + k) % odd.size()];
     everyLength.bytes += line + ends[n % 3];
