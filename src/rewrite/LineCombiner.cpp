@@ -17,9 +17,12 @@ constexpr int joinLimit = 240;
 bool isCleanPrefix(std::string_view text, int prefixLength) {
   if (prefixLength < 2 || prefixLength > length(text)) return false;
   const std::string_view prefix = text.substr(0, static_cast<size_t>(prefixLength));
-  const size_t digits = prefix.find_first_not_of("0123456789");
-  if (digits == 0 || digits == std::string_view::npos) return false;
-  return prefix.find_first_not_of(' ', digits) == std::string_view::npos;
+  // Plain loops: find_first_not_of with a set of digits calls memchr per character.
+  size_t i = 0;
+  while (i < prefix.size() && prefix[i] >= '0' && prefix[i] <= '9') ++i;
+  if (i == 0 || i == prefix.size()) return false;
+  while (i < prefix.size() && prefix[i] == ' ') ++i;
+  return i == prefix.size();
 }
 
 // An IF would govern whatever is appended; nothing after a RETURN runs,

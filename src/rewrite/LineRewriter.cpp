@@ -164,9 +164,9 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
 
   // Whether the blank at s[i] can go. Before it: what has been emitted.
   // After it: the input as read.
-  const auto blankIsNeedless = [&](size_t i) {
+  const auto blankIsNeedless = [&](size_t i, size_t emittedSoFar) {
     const auto next = static_cast<unsigned char>(i + 1 < end ? s[i + 1] : 'X');
-    return (emitted > 0 && noBlankNeededAfter[static_cast<unsigned char>(out[emitted - 1])]) ||
+    return (emittedSoFar > 0 && noBlankNeededAfter[static_cast<unsigned char>(out[emittedSoFar - 1])]) ||
            noBlankNeededBefore[next];
   };
   // Outside strings and DATA, with protection decided: plain characters
@@ -174,18 +174,25 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
   // that needs the closer look below. No word starts with a blank, and it
   // is no remark. Returns where it stopped.
   const auto copyPlainAndBlanks = [&](size_t i) {
+    // The counts are kept in locals here: a store of a char may alias any
+    // variable whose address is taken, so the captured ones would be read
+    // again after every character.
+    size_t e = emitted;
+    long deleted = 0;
     for (; i < end; ++i) {
       const auto c = static_cast<unsigned char>(s[i]);
       if (plainTable[c]) {
-        out[emitted++] = static_cast<char>(c);
+        out[e++] = static_cast<char>(c);
       } else if (c != ' ') {
         break;
-      } else if (deleteSpaces && blankIsNeedless(i)) {
-        ++blanksDeleted;
+      } else if (deleteSpaces && blankIsNeedless(i, e)) {
+        ++deleted;
       } else {
-        out[emitted++] = ' ';
+        out[e++] = ' ';
       }
     }
+    emitted = e;
+    blanksDeleted += deleted;
     return i;
   };
 
@@ -223,7 +230,7 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
     }
 
     if (!inString && !inData) {
-      if (c == ' ' && deleteSpaces && blankIsNeedless(i)) {
+      if (c == ' ' && deleteSpaces && blankIsNeedless(i, emitted)) {
         keep = false;
         ++blanksDeleted;
       }
