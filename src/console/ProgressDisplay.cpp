@@ -207,7 +207,7 @@ bool isSmallWhole(Number x) { return x >= 0 && x < 65536 && static_cast<unsigned
 void ProgressDisplay::Overlay::put(Number x) {
   // A whole number from 0 to 65535 is at least as long as a smaller one:
   // it covers every cell of it, which then need not be formatted at all.
-  if (unformatted && !(isSmallWhole(x) && isSmallWhole(last) && x >= last)) format(last);
+  if (unformatted && !(x >= last && isSmallWhole(x) && isSmallWhole(last))) format(last);
   last = x;
   unformatted = true;
 }

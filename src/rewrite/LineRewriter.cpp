@@ -125,9 +125,10 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
   bool protectionTested = false;
   long blanksDeleted = 0;
 
-  // The statement text emitted so far, in a buffer of the line's length and
-  // one more byte for a closing quote.
-  output_.resize(line.size() + 1);
+  // The statement text emitted so far, in a buffer of at least the line's
+  // length and one more byte for a closing quote. It only grows: a resize
+  // to a greater length would fill the bytes it adds, line after line.
+  if (output_.size() < line.size() + 1) output_.resize(line.size() + 1);
   char* const out = output_.data();
   size_t emitted = 0;
   const auto emittedText = [&] { return std::string_view(out, emitted); };
