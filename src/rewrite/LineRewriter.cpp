@@ -1,5 +1,6 @@
 #include "rewrite/LineRewriter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -88,13 +89,6 @@ int prefixLengthOf(std::string_view line) {
   return static_cast<int>(i);
 }
 
-LineDisposition writeAlone(Text text) {
-  LineDisposition d;
-  d.kind = LineDisposition::Kind::WriteAlone;
-  d.text = std::move(text);
-  return d;
-}
-
 }  // namespace
 
 // Characters that need more than a copy outside strings and DATA: a quote,
@@ -106,7 +100,7 @@ constexpr auto plainTable = [] {
   return plain;
 }();
 
-LineDisposition LineRewriter::rewrite(std::string_view line) {
+const LineDisposition& LineRewriter::rewrite(std::string_view line) {
   const LineNumber lineNumber = basicVal(line);
   const int prefixLength = prefixLengthOf(line);
   const std::string_view prefix = line.substr(0, static_cast<size_t>(prefixLength));
@@ -125,13 +119,28 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
   bool protectionTested = false;
   long blanksDeleted = 0;
 
-  // The statement text emitted so far, in a buffer of at least the line's
-  // length and one more byte for a closing quote. It only grows: a resize
-  // to a greater length would fill the bytes it adds, line after line.
+  // The prefix and then the statement text emitted so far, in a buffer of
+  // at least the line's length and one more byte for a closing quote or a
+  // bare remark: the statement text never outgrows what it was read from.
+  // The buffer only grows: a resize to a greater length would fill the
+  // bytes it adds, line after line.
   if (output_.size() < line.size() + 1) output_.resize(line.size() + 1);
-  char* const out = output_.data();
+  std::memcpy(output_.data(), prefix.data(), prefix.size());
+  char* const out = output_.data() + prefix.size();
   size_t emitted = 0;
   const auto emittedText = [&] { return std::string_view(out, emitted); };
+
+  // The disposition is kept from line to line, so its text reuses its
+  // storage rather than being allocated anew.
+  LineDisposition& result = result_;
+  const auto writeAlone = [&](std::string_view text) -> const LineDisposition& {
+    result.kind = LineDisposition::Kind::WriteAlone;
+    result.text.assign(text);
+    result.lineNumber = 0;
+    result.prefixLength = 0;
+    result.takesNothingBehind = false;
+    return result;
+  };
 
   const char* const s = line.data();
   const size_t end = line.size();
@@ -144,18 +153,22 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
       observer.scanned(observer.user, line, prefixLength + 1, lastScanned);
   };
 
+  // The prefix, the emitted text and tail, in the buffer: tail is no longer
+  // than what is left of the line, and at most one byte beyond it.
   auto withPrefix = [&](std::string_view tail) {
-    Text t;
-    t.reserve(prefix.size() + emitted + tail.size());
-    t.append(prefix).append(emittedText()).append(tail);
-    return t;
+    std::memcpy(out + emitted, tail.data(), tail.size());
+    return std::string_view(output_.data(), prefix.size() + emitted + tail.size());
   };
   // Something in the line that BASIC reads on to the end of the line.
   bool runsToLineEnd = false;
   // The rewritten line, which the combiner may join onto the one before.
-  auto combinable = [&] {
-    return LineDisposition{LineDisposition::Kind::Combine, withPrefix(""), lineNumber, prefixLength,
-                           runsToLineEnd || ctx_.references.endsLine(lineNumber)};
+  auto combinable = [&]() -> const LineDisposition& {
+    result.kind = LineDisposition::Kind::Combine;
+    result.text.assign(withPrefix(""));
+    result.lineNumber = lineNumber;
+    result.prefixLength = prefixLength;
+    result.takesNothingBehind = runsToLineEnd || ctx_.references.endsLine(lineNumber);
+    return result;
   };
   // Copies s[i..stop) to the output as it stands.
   const auto copyRun = [&](size_t i, size_t stop) {
@@ -240,7 +253,7 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
         protectionTested = true;
         if (ctx_.protect.protectStep(lineNumber) == Protection::Protected) {
           scanEndsAt(p, p);
-          return writeAlone(Text(line));
+          return writeAlone(line);
         }
       }
 
@@ -254,9 +267,8 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
       if (remark) {
         scanEndsAt(p, p);
         if (!deleteRemarks) {
-          Text t = withPrefix(line.substr(i));
-          if (length(t) > maxLineLength) t.resize(maxLineLength);
-          return writeAlone(std::move(t));
+          const std::string_view t = withPrefix(line.substr(i));
+          return writeAlone(t.substr(0, std::min(t.size(), static_cast<size_t>(maxLineLength))));
         }
         ctx_.counters.remarksDeleted += 1;
         if (emitted > 0 && !onlyItsNumber(prefix, emittedText())) return combinable();
@@ -265,7 +277,12 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
         // not rise: a line may then replace an earlier one of its number.
         if (ctx_.references.isReferenced(lineNumber) || !ctx_.linesAscend)
           return writeAlone(withPrefix("'"));
-        return LineDisposition{};  // Drop
+        result.kind = LineDisposition::Kind::Drop;
+        result.text.clear();
+        result.lineNumber = 0;
+        result.prefixLength = 0;
+        result.takesNothingBehind = false;
+        return result;
       }
     }
 
@@ -278,7 +295,7 @@ LineDisposition LineRewriter::rewrite(std::string_view line) {
   // A line lying wholly inside a string or DATA never reached the test in
   // the scan; it is as protected as any other line.
   if (!protectionTested && ctx_.protect.protectStep(lineNumber) == Protection::Protected)
-    return writeAlone(Text(line));
+    return writeAlone(line);
 
   if (inString && inData) {
     // A quote opened inside DATA is part of the item (DATA 12" PIZZA), and

@@ -33,7 +33,8 @@ class LineRewriter {
  public:
   explicit LineRewriter(RewriteContext context) : ctx_(context) {}
 
-  LineDisposition rewrite(std::string_view line);
+  // The disposition lives in the rewriter until the next line.
+  const LineDisposition& rewrite(std::string_view line);
   // Where the scan of the last line ended: the position where it stopped
   // early, or length + 1; 0 before any line.
   int lastScanPosition() const { return lastScanPosition_; }
@@ -42,6 +43,7 @@ class LineRewriter {
   RewriteContext ctx_;
   int lastScanPosition_ = 0;
   Text output_;  // reused from line to line
+  LineDisposition result_;
 };
 
 }  // namespace gronch
