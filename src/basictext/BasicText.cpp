@@ -198,17 +198,26 @@ Number valueOf(std::string_view t, const NumberSpan& s) {
 // in one pass, the value counted up in an integer (exactly as valueOf
 // counts it in a double: nine digits never round); anything else is left
 // to the general path.
-std::optional<BasicValRead> readPlainWholeNumber(std::string_view t) {
-  size_t i = 0;
-  const size_t n = t.size();
-  while (i < n && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n')) ++i;
-  const size_t first = i;
-  const size_t last = std::min(n, first + 9);
+// A line starts with its number, so the blank test comes after the first
+// digit test; the digits are counted through a pointer to the line's end.
+inline std::optional<BasicValRead> readPlainWholeNumber(std::string_view t) {
+  const char* const begin = t.data();
+  const char* const end = begin + t.size();
+  const char* p = begin;
+  auto digitAt = [](const char* q) { return static_cast<unsigned>(static_cast<unsigned char>(*q)) - '0'; };
+  if (p < end && digitAt(p) > 9)
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n')) ++p;
+  const char* const first = p;
+  const char* const last = end - p > 9 ? p + 9 : end;
   std::uint32_t whole = 0;
-  for (; i < last && isDigit(t[i]); ++i) whole = whole * 10 + static_cast<std::uint32_t>(t[i] - '0');
-  if (i == first) return std::nullopt;
-  if (i < n && (isDigit(t[i]) || t[i] == '.' || t[i] == 'E' || t[i] == 'D')) return std::nullopt;
-  return BasicValRead{static_cast<Number>(whole), static_cast<int>(i)};
+  for (; p < last; ++p) {
+    const unsigned d = digitAt(p);
+    if (d > 9) break;
+    whole = whole * 10 + d;
+  }
+  if (p == first) return std::nullopt;
+  if (p < end && (digitAt(p) <= 9 || *p == '.' || *p == 'E' || *p == 'D')) return std::nullopt;
+  return BasicValRead{static_cast<Number>(whole), static_cast<int>(p - begin)};
 }
 
 }  // namespace
