@@ -187,11 +187,12 @@ void ReferenceScanner::scanKeywords(std::string_view line) {
         if (v < 0) break;  // a negative value starts no list
         p += k;
         k = 1;
-        const int comma = instr(p, line, ",");
-        const int colon = instr(p, line, ":");
-        // The list goes on only while the comma comes before the statement ends.
-        if (comma > 0 && (colon == 0 || colon > comma)) {
-          p = comma;
+        // The list goes on only while a comma comes before the colon that
+        // ends the statement: whichever of the two is met first from p on.
+        auto q = static_cast<size_t>(p - 1);
+        while (q < line.size() && line[q] != ',' && line[q] != ':') ++q;
+        if (q < line.size() && line[q] == ',') {
+          p = static_cast<int>(q) + 1;
           continue;
         }
         break;
