@@ -89,7 +89,8 @@ class ProgressDisplay {
     Number last = 0;
     bool unformatted = false;
     void put(Number x);
-    void format(Number x);
+    // Out of line: put, on the path of every line, then saves no registers for it.
+    [[gnu::noinline]] void format(Number x);
     std::string_view take();  // the cells to draw; the overlay starts again empty
   };
 
