@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "RunGronch.h"
+#include "basictext/Posix.h"
 
 extern char** environ;
 
@@ -55,11 +56,7 @@ pid_t start(const std::filesystem::path& pcbasic, const std::filesystem::path& d
   }
   // The answers are short: they fit in the pipe at once.
   signal(SIGPIPE, SIG_IGN);
-  for (size_t done = 0; done < run.keyboard.size();) {
-    const ssize_t n = write(in[1], run.keyboard.data() + done, run.keyboard.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  writeAll(in[1], run.keyboard);  // an interpreter that ended early reads no more
   close(in[1]);
   return pid;
 }

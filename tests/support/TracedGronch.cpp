@@ -10,19 +10,21 @@
 
 namespace gronch::testing {
 
-std::string SystemCall::text(int i) const {
+std::string stringAt(pid_t pid, std::uint64_t address) {
   const std::string mem = "/proc/" + std::to_string(pid) + "/mem";
   const int fd = open(mem.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   std::string s;
   char c;
-  for (off_t at = static_cast<off_t>(args[static_cast<std::size_t>(i)]); s.size() < 4096; ++at) {
+  for (off_t at = static_cast<off_t>(address); s.size() < 4096; ++at) {
     if (pread(fd, &c, 1, at) != 1 || c == '\0') break;
     s += c;
   }
   close(fd);
   return s;
 }
+
+std::string SystemCall::text(int i) const { return stringAt(pid, args[static_cast<std::size_t>(i)]); }
 
 TracedGronch::TracedGronch(const std::filesystem::path& dir, const std::string& input,
                            const std::vector<std::string>& args) {

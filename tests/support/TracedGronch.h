@@ -18,6 +18,10 @@
 
 namespace gronch::testing {
 
+// The NUL-terminated string at address in the memory of process pid (at
+// most 4096 bytes of it), "" when that memory cannot be read.
+std::string stringAt(pid_t pid, std::uint64_t address);
+
 struct SystemCall {
   pid_t pid = 0;
   std::uint64_t number = 0;  // as in <sys/syscall.h>

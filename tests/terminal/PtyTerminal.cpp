@@ -9,13 +9,14 @@
 #include <unistd.h>
 #include <vterm.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "basictext/Posix.h"
 
 namespace gronch::testing {
 namespace {
@@ -44,15 +45,6 @@ void onOutput(const char* bytes, size_t length, void* user) {
 std::string readText(const std::string& path) {
   std::ifstream in(path);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeAllTo(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
 }
 
 void appendUtf8(std::string& out, char32_t c) {
@@ -142,8 +134,7 @@ PtyTerminal::PtyTerminal(const std::filesystem::path& dir, const TerminalSetup& 
       close(go[0]);
       if (write(go[1], "g", 1) != 1) _exit(126);
       int st = 0;
-      while (waitpid(job, &st, 0) < 0 && errno == EINTR) {
-      }
+      retryOnInterrupt([&] { return waitpid(job, &st, 0); });
       _exit(WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st));
     }
     execve(program.c_str(), argv, envp.data());
@@ -168,7 +159,7 @@ void PtyTerminal::answer(std::string bytes) {
   const std::string unknown = "\x1b[?2026;0$y";
   if (synchronizedOutput_)
     for (std::size_t at; (at = bytes.find(unknown)) != std::string::npos;) bytes.replace(at, unknown.size(), "\x1b[?2026;2$y");
-  writeAllTo(master_, bytes);
+  writeAll(master_, bytes);  // a program gone takes no answer
 }
 
 bool PtyTerminal::penIsPlain() const {
@@ -227,12 +218,7 @@ void PtyTerminal::settle() {
 }
 
 void PtyTerminal::type(std::string_view keys) {
-  while (!keys.empty()) {
-    const ssize_t n = ::write(master_, keys.data(), keys.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error("cannot type into the pseudo-terminal");
-    keys.remove_prefix(static_cast<size_t>(n));
-  }
+  if (writeAll(master_, keys) != 0) throw std::runtime_error("cannot type into the pseudo-terminal");
 }
 
 bool PtyTerminal::waitFor(const std::function<bool()>& done, double seconds) {

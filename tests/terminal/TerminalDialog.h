@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "PtyTerminal.h"
 #include "RunGronch.h"
+#include "basictext/Posix.h"
 
 namespace gronch::testing {
 
@@ -59,17 +59,23 @@ inline constexpr int brightWhite = 231;
 #define WAIT_FOR_TEXT(terminal, text) \
   ASSERT_TRUE((terminal).waitForText(text)) << "waiting for \"" << (text) << "\"\n" << (terminal).dump()
 
+// Types each of the four Y/N answers once its question shows.
+#define ANSWER_QUESTIONS(terminal, answers)                 \
+  do {                                                      \
+    for (int q = 0; q < 4; ++q) {                           \
+      WAIT_FOR_TEXT(terminal, questions[q]);                \
+      (terminal).type(std::string(1, (answers)[q]) + "\r"); \
+    }                                                       \
+  } while (0)
+
 // Types each answer once its prompt shows. answers: the four Y/N answers.
-#define ANSWER_DIALOG(terminal, inputKeys, outputKeys, answers)  \
-  do {                                                           \
-    WAIT_FOR_TEXT(terminal, inputPrompt);                        \
-    (terminal).type(inputKeys);                                  \
-    WAIT_FOR_TEXT(terminal, outputPrompt);                       \
-    (terminal).type(outputKeys);                                 \
-    for (int q = 0; q < 4; ++q) {                                \
-      WAIT_FOR_TEXT(terminal, questions[q]);                     \
-      (terminal).type(std::string(1, (answers)[q]) + "\r");      \
-    }                                                            \
+#define ANSWER_DIALOG(terminal, inputKeys, outputKeys, answers) \
+  do {                                                          \
+    WAIT_FOR_TEXT(terminal, inputPrompt);                       \
+    (terminal).type(inputKeys);                                 \
+    WAIT_FOR_TEXT(terminal, outputPrompt);                      \
+    (terminal).type(outputKeys);                                \
+    ANSWER_QUESTIONS(terminal, answers);                        \
   } while (0)
 
 // Answers the dialog for prog.bas, a FIFO, and feeds it one line: pass 1
@@ -127,13 +133,7 @@ class FifoInput {
     });
   }
   void write(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw std::runtime_error("cannot write the FIFO");
-      done += static_cast<std::size_t>(n);
-    }
+    if (writeAll(fd_, bytes) != 0) throw std::runtime_error("cannot write the FIFO");
   }
   void close() {
     if (fd_ >= 0) ::close(fd_);

@@ -248,10 +248,7 @@ TEST(Resize, RedrawsAtOnceAndAsksForEnoughRoom) {
   WAIT_FOR_TEXT(t, outputPrompt);
   EXPECT_EQ(t.rowText(1), std::string(inputPrompt) + " prog") << t.dump();
   t.type("out\r");
-  for (int q = 0; q < 4; ++q) {
-    WAIT_FOR_TEXT(t, questions[q]);
-    t.type(q < 3 ? "Y\r" : "N\r");
-  }
+  ANSWER_QUESTIONS(t, "YYYN");
   WAIT_FOR_TEXT(t, completion);
   t.type("n");
   EXPECT_EQ(t.waitExit(), 0) << t.dump();

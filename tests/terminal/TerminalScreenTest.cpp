@@ -166,10 +166,7 @@ TEST(LineEditor, EditsANameWithTheTerminalsKeys) {
   EXPECT_EQ(t.rowText(1), shown) << t.dump();
   // Esc clears what was typed, Ctrl-U too.
   t.type("junk\x1b" "o\x15" "out\r");
-  for (int q = 0; q < 4; ++q) {
-    WAIT_FOR_TEXT(t, questions[q]);
-    t.type(q < 3 ? "Y\r" : "N\r");
-  }
+  ANSWER_QUESTIONS(t, "YYYN");
   WAIT_FOR_TEXT(t, completion);
   EXPECT_EQ(t.rowText(1).substr(37, 8), "PROG.BAS") << t.dump();
   EXPECT_EQ(t.rowText(1).substr(65, 7), "OUT.BAS") << t.dump();
@@ -267,10 +264,7 @@ TEST(SmallTerminal, NoticeStaysAndKeysWaitUntilTheTerminalIsLargeEnough) {
   EXPECT_EQ(t.rowText(1), std::string(inputPrompt) + " prog") << t.dump();
   EXPECT_EQ(t.rowText(3), std::string(outputPrompt) + " out") << t.dump();
   EXPECT_FALSE(t.showsText("at least 80")) << t.dump();
-  for (int q = 0; q < 4; ++q) {
-    WAIT_FOR_TEXT(t, questions[q]);
-    t.type(q < 3 ? "Y\r" : "N\r");
-  }
+  ANSWER_QUESTIONS(t, "YYYN");
   WAIT_FOR_TEXT(t, completion);
   t.type("n");
   EXPECT_EQ(t.waitExit(), 0) << t.dump();

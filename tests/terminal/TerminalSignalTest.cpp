@@ -16,6 +16,7 @@
 #include "PtyTerminal.h"
 #include "RunGronch.h"
 #include "TerminalDialog.h"
+#include "TracedGronch.h"
 
 namespace gronch::testing {
 namespace {
@@ -100,7 +101,7 @@ class SystemCallHold {
       __ptrace_syscall_info info{};
       if (ptrace(PTRACE_GET_SYSCALL_INFO, pid_, reinterpret_cast<void*>(sizeof info), &info) <= 0) continue;
       if (info.op != PTRACE_SYSCALL_INFO_ENTRY || info.entry.nr != SYS_openat) continue;
-      const std::string path = text(info.entry.args[1]);
+      const std::string path = stringAt(pid_, info.entry.args[1]);
       if (path.find(name) != std::string::npos && --nth == 0) return true;
     }
     return false;
@@ -112,20 +113,6 @@ class SystemCallHold {
   }
 
  private:
-  std::string text(std::uint64_t address) const {
-    const std::string mem = "/proc/" + std::to_string(pid_) + "/mem";
-    const int fd = open(mem.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    std::string s;
-    char c;
-    for (off_t at = static_cast<off_t>(address); s.size() < 4096; ++at) {
-      if (pread(fd, &c, 1, at) != 1 || c == '\0') break;
-      s += c;
-    }
-    close(fd);
-    return s;
-  }
-
   pid_t pid_;
   int status_ = 0;
   std::string error_;
@@ -262,10 +249,7 @@ TEST(Suspend, CtrlZGivesTheTerminalBackUntilContinued) {
   EXPECT_TRUE(t.cursorVisible());  // the prompt waits
   EXPECT_EQ(t.cursor(), std::pair(1, static_cast<int>(typed.size()) + 1)) << t.dump();
   t.type("g\rout\r");
-  for (int q = 0; q < 4; ++q) {
-    WAIT_FOR_TEXT(t, questions[q]);
-    t.type(q < 3 ? "Y\r" : "N\r");
-  }
+  ANSWER_QUESTIONS(t, "YYYN");
   WAIT_FOR_TEXT(t, completion);
   t.type("n");
   EXPECT_EQ(t.waitExit(), 0) << t.dump();
