@@ -143,12 +143,9 @@ class Lister {
         if (b == ':' && !literal) data = false;
       } else if (b == '\n') {
         out += "\n\r";
-      } else if (b <= 0x09) {
-        out += static_cast<char>(b);
-      } else if (data) {
-        // The interpreter reads these bytes as data when it runs the program.
-        out += static_cast<char>(b);
-      } else if (b == 0x7F) {
+      } else if (b <= 0x09 || b == 0x7F || data) {
+        // In unquoted DATA the interpreter reads these bytes as data when it
+        // runs the program.
         out += static_cast<char>(b);
       } else {
         const uint16_t code = keyword(b, at);

@@ -59,7 +59,7 @@ bool magnitudeAbove(const Parts& l, const Parts& r) {
 Parts add(Parts l, Parts r, const Format& f) {
   if (r.exp == 0) return l;
   if (l.exp == 0) return r;
-  if (l.exp > r.exp || (l.exp == r.exp && l.man > r.man)) std::swap(l, r);
+  if (magnitudeAbove(l, r)) std::swap(l, r);
   const int gap = r.exp - l.exp;
   const bool lostNothing = (l.man & (shifted(1, gap) - 1)) == 0;
   const bool subtract = l.neg != r.neg;

@@ -52,7 +52,7 @@ void ProgramInput::open(const std::string& name) {
     if (!hash_) throw std::bad_alloc();
     XXH3_64bits_reset(hash_.get());
   }
-  startReading(std::move(fd), !regular);
+  startReading(std::move(fd), !regular, !regular);
 }
 
 void ProgramInput::open(FileDescriptor fd) {
@@ -60,13 +60,12 @@ void ProgramInput::open(FileDescriptor fd) {
   struct stat st;
   if (fstat(fd.get(), &st) != 0) throw BasicError(inputErrorCode(errno));
   if (S_ISDIR(st.st_mode)) throw BasicError(inputErrorCode(EISDIR));
-  startReading(std::move(fd), true);
+  startReading(std::move(fd), true, !S_ISREG(st.st_mode));
 }
 
-void ProgramInput::startReading(FileDescriptor fd, bool keep) {
+void ProgramInput::startReading(FileDescriptor fd, bool keep, bool mayBlock) {
   if (!buffer_) buffer_.reset(new char[bufferSize]);
-  struct stat st;
-  mayBlock_ = fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode);
+  mayBlock_ = mayBlock;
   fd_ = std::move(fd);
   keep_ = keep;
   fromKept_ = false;

@@ -66,7 +66,7 @@ class ProgramInput {
   void setBeforeBlockingRead(std::function<void()> hook) { beforeBlockingRead_ = std::move(hook); }
 
  private:
-  void startReading(FileDescriptor fd, bool keep);
+  void startReading(FileDescriptor fd, bool keep, bool mayBlock);
   std::string_view readChunk();
 
   std::function<void()> beforeBlockingRead_;

@@ -64,8 +64,6 @@ static_assert(ascending(), "the token table is searched by halves");
 
 }  // namespace
 
-std::span<const KeywordToken> keywordTokens() { return table; }
-
 std::string_view keywordOf(uint16_t code) {
   const auto it = std::lower_bound(std::begin(table), std::end(table), code,
                                    [](const KeywordToken& t, uint16_t c) { return t.code < c; });

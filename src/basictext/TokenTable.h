@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 namespace gronch {
@@ -13,9 +12,6 @@ struct KeywordToken {
   uint16_t code;          // the byte, or the prefix * 256 + the second byte
   std::string_view text;  // as LIST writes it
 };
-
-// Every keyword token, in order of code.
-std::span<const KeywordToken> keywordTokens();
 
 // The keyword's text; empty when code is no token.
 std::string_view keywordOf(uint16_t code);
