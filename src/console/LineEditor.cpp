@@ -1,15 +1,9 @@
 #include "console/LineEditor.h"
 
+#include "console/KeyDecoder.h"
+
 namespace gronch {
 namespace {
-
-// PC scan codes of the editing keys.
-constexpr int homeKey = 71;
-constexpr int leftKey = 75;
-constexpr int rightKey = 77;
-constexpr int endKey = 79;
-constexpr int insertKey = 82;
-constexpr int deleteKey = 83;
 
 constexpr char backspace = '\b';
 constexpr char rubout = '\x7f';  // what most terminals send for Backspace
@@ -52,18 +46,18 @@ LineEditor::Result LineEditor::type(char c) {
 LineEditor::Result LineEditor::special(int scanCode) {
   const std::size_t before = cursor_;
   switch (scanCode) {
-    case leftKey:
+    case scanCodes::left:
       if (cursor_ > 0) --cursor_;
       break;
-    case rightKey:
+    case scanCodes::right:
       if (cursor_ < text_.size()) ++cursor_;
       break;
-    case homeKey: cursor_ = 0; break;
-    case endKey: cursor_ = text_.size(); break;
-    case insertKey:
+    case scanCodes::home: cursor_ = 0; break;
+    case scanCodes::end: cursor_ = text_.size(); break;
+    case scanCodes::insert:
       overwrite_ = !overwrite_;
       return Result::Ignored;
-    case deleteKey:
+    case scanCodes::del:
       if (cursor_ == text_.size()) return Result::Ignored;
       text_.erase(cursor_, 1);
       return Result::Edited;

@@ -101,9 +101,6 @@ void onStop(int) {
   errno = savedErrno;
 }
 
-std::string capabilityText(const char* name) { return terminfo::text(name); }
-bool flag(const char* name) { return terminfo::flag(name); }
-
 // How long a lone Esc waits for the rest of a sequence before it counts as
 // the Esc key.
 constexpr int escapeDelayMs = 50;
@@ -223,11 +220,11 @@ TerminalBackend::TerminalBackend() {
       {"knp", scanCodes::pageDown}, {"kcbt", scanCodes::backTab},   {"kb2", scanCodes::keypad5},
       {"kf11", scanCodes::f11},     {"kf12", scanCodes::f12}};
   for (const auto& [name, code] : keyCapabilities)
-    decoder_.addSequence(capabilityText(name), std::string{'\0', static_cast<char>(code)});
+    decoder_.addSequence(terminfo::text(name), std::string{'\0', static_cast<char>(code)});
   for (int f = 1; f <= 10; ++f)
-    decoder_.addSequence(capabilityText(("kf" + std::to_string(f)).c_str()),
+    decoder_.addSequence(terminfo::text(("kf" + std::to_string(f)).c_str()),
                          std::string{'\0', static_cast<char>(scanCodes::f1 + f - 1)});
-  decoder_.addSequence(capabilityText("kent"), "\r");
+  decoder_.addSequence(terminfo::text("kent"), "\r");
   char keyboardType = 0;
   virtualConsole_ = ioctl(outputFd, KDGKBTYPE, &keyboardType) == 0;
 
@@ -278,37 +275,37 @@ TerminalBackend::TerminalBackend() {
 }
 
 void TerminalBackend::loadCapabilities() {
-  cursorAddress_ = capabilityText("cup");
-  clear_ = capabilityText("clear");
-  sgr0_ = capabilityText("sgr0");
-  bold_ = capabilityText("bold");
-  blink_ = capabilityText("blink");
-  setForeground_ = capabilityText("setaf");
-  setBackground_ = capabilityText("setab");
-  hideCursor_ = capabilityText("civis");
-  showCursor_ = capabilityText("cnorm");
-  keypadOn_ = capabilityText("smkx");
-  keypadOff_ = capabilityText("rmkx");
-  bell_ = capabilityText("bel");
-  enterAlternate_ = capabilityText("smcup");
-  leaveAlternate_ = capabilityText("rmcup");
+  cursorAddress_ = terminfo::text("cup");
+  clear_ = terminfo::text("clear");
+  sgr0_ = terminfo::text("sgr0");
+  bold_ = terminfo::text("bold");
+  blink_ = terminfo::text("blink");
+  setForeground_ = terminfo::text("setaf");
+  setBackground_ = terminfo::text("setab");
+  hideCursor_ = terminfo::text("civis");
+  showCursor_ = terminfo::text("cnorm");
+  keypadOn_ = terminfo::text("smkx");
+  keypadOff_ = terminfo::text("rmkx");
+  bell_ = terminfo::text("bel");
+  enterAlternate_ = terminfo::text("smcup");
+  leaveAlternate_ = terminfo::text("rmcup");
   if (enterAlternate_.empty() || leaveAlternate_.empty()) enterAlternate_ = leaveAlternate_ = "";
   // With automatic margins off, the bottom-right cell is written like any
   // other; without a way to turn them off it is left alone where writing
   // it would scroll the terminal.
-  wrapOff_ = capabilityText("rmam");
-  wrapOn_ = capabilityText("smam");
+  wrapOff_ = terminfo::text("rmam");
+  wrapOn_ = terminfo::text("smam");
   if (wrapOff_.empty() || wrapOn_.empty()) {
     wrapOff_.clear();
     wrapOn_.clear();
-    lastCellScrolls_ = flag("am") && !flag("xenl");
+    lastCellScrolls_ = terminfo::flag("am") && !terminfo::flag("xenl");
   }
   // Synchronized output as terminfo's extended capability Sync describes it:
   // a string taking 1 to begin and 2 to end, or a flag for the standard mode.
-  if (const std::string sync = capabilityText("Sync"); !sync.empty()) {
+  if (const std::string sync = terminfo::text("Sync"); !sync.empty()) {
     syncBegin_ = terminfo::format(sync, 1);
     syncEnd_ = terminfo::format(sync, 2);
-  } else if (flag("Sync")) {
+  } else if (terminfo::flag("Sync")) {
     syncBegin_ = "\x1b[?2026h";
     syncEnd_ = "\x1b[?2026l";
   }
@@ -318,8 +315,8 @@ void TerminalBackend::loadCapabilities() {
 void TerminalBackend::buildColours() {
   int colours = terminfo::number("colors");
   if (setForeground_.empty() || setBackground_.empty()) colours = 0;
-  colourMode_ = colourModeFor(colours, flag("RGB") || terminfo::number("RGB") > 0, std::getenv("COLORTERM"),
-                              std::getenv("NO_COLOR"));
+  colourMode_ = colourModeFor(colours, terminfo::flag("RGB") || terminfo::number("RGB") > 0,
+                              std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
   for (int bg = 0; bg < 8; ++bg)
     for (int fg = 0; fg < 32; ++fg) {
       const Colour pc{static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg)};
