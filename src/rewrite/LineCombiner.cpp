@@ -56,13 +56,11 @@ void LineCombiner::flushPending() {
     pendingLine_.clear();
   }
   pendingClosed_ = false;
-  pendingBlocks_ = false;
 }
 
 void LineCombiner::startPending(const LineDisposition& d) {
   pendingLine_ = d.text;
-  pendingClosed_ = d.takesNothingBehind;
-  pendingBlocks_ = blocksJoining(pendingLine_);
+  pendingClosed_ = d.takesNothingBehind || blocksJoining(pendingLine_);
 }
 
 void LineCombiner::accept(const LineDisposition& d) {
@@ -101,19 +99,13 @@ void LineCombiner::accept(const LineDisposition& d) {
     startPending(d);
     return;
   }
-  if (pendingBlocks_) {
-    writeLine_(pendingLine_);
-    startPending(d);
-    return;
-  }
   const std::string_view statements = rightText(t, length(t) - d.prefixLength);
   if (length(pendingLine_) + length(statements) < joinLimit) {
     pendingLine_.push_back(':');
     pendingLine_.append(statements);
-    pendingClosed_ = d.takesNothingBehind;
     // The colon parts the letters of the two lines: only the appended ones
     // can hold a new IF, RETURN or ELSE.
-    pendingBlocks_ = blocksJoining(statements);
+    pendingClosed_ = d.takesNothingBehind || blocksJoining(statements);
     counters_.linesCombined += 1;
   } else {
     writeLine_(pendingLine_);
@@ -125,7 +117,6 @@ void LineCombiner::finish() {
   writeLine_(pendingLine_);
   pendingLine_.clear();
   pendingClosed_ = false;
-  pendingBlocks_ = false;
 }
 
 }  // namespace gronch

@@ -43,10 +43,10 @@ class LineCombiner {
   LineWriter writeLine_;
   bool linesAscend_;
   Text pendingLine_;
-  bool pendingClosed_ = false;  // nothing may be joined behind the pending line
-  // The pending line holds IF, RETURN or ELSE: found when the pending line
-  // starts and when a line is appended, never searched for again.
-  bool pendingBlocks_ = false;
+  // Nothing may be joined behind the pending line: its last part reads on to
+  // the end of the line, or it holds IF, RETURN or ELSE (found when the
+  // pending line starts and when a line is appended, never searched again).
+  bool pendingClosed_ = false;
 };
 
 }  // namespace gronch

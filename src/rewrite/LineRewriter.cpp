@@ -132,14 +132,17 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
 
   // The disposition is kept from line to line, so its text reuses its
   // storage rather than being allocated anew.
-  LineDisposition& result = result_;
+  const auto dispose = [this](LineDisposition::Kind kind, std::string_view text, LineNumber n,
+                              int prefixLen, bool nothingBehind) -> const LineDisposition& {
+    result_.kind = kind;
+    result_.text.assign(text);
+    result_.lineNumber = n;
+    result_.prefixLength = prefixLen;
+    result_.takesNothingBehind = nothingBehind;
+    return result_;
+  };
   const auto writeAlone = [&](std::string_view text) -> const LineDisposition& {
-    result.kind = LineDisposition::Kind::WriteAlone;
-    result.text.assign(text);
-    result.lineNumber = 0;
-    result.prefixLength = 0;
-    result.takesNothingBehind = false;
-    return result;
+    return dispose(LineDisposition::Kind::WriteAlone, text, 0, 0, false);
   };
 
   const char* const s = line.data();
@@ -163,12 +166,8 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
   bool runsToLineEnd = false;
   // The rewritten line, which the combiner may join onto the one before.
   auto combinable = [&]() -> const LineDisposition& {
-    result.kind = LineDisposition::Kind::Combine;
-    result.text.assign(withPrefix(""));
-    result.lineNumber = lineNumber;
-    result.prefixLength = prefixLength;
-    result.takesNothingBehind = runsToLineEnd || ctx_.references.endsLine(lineNumber);
-    return result;
+    return dispose(LineDisposition::Kind::Combine, withPrefix(""), lineNumber, prefixLength,
+                   runsToLineEnd || ctx_.references.endsLine(lineNumber));
   };
   // Copies s[i..stop) to the output as it stands.
   const auto copyRun = [&](size_t i, size_t stop) {
@@ -277,12 +276,7 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
         // not rise: a line may then replace an earlier one of its number.
         if (ctx_.references.isReferenced(lineNumber) || !ctx_.linesAscend)
           return writeAlone(withPrefix("'"));
-        result.kind = LineDisposition::Kind::Drop;
-        result.text.clear();
-        result.lineNumber = 0;
-        result.prefixLength = 0;
-        result.takesNothingBehind = false;
-        return result;
+        return dispose(LineDisposition::Kind::Drop, "", 0, 0, false);
       }
     }
 
