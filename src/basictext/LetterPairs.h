@@ -1,7 +1,8 @@
 // Finding the places in a text where one of a few letters is followed by one
-// of a few others: the first two letters of the words a pass looks for. Most
-// places of a program line begin no such word, so where the machine can,
-// sixteen places are tested at a time.
+// of a few others, or where one of a few pairs of letters stands: where the
+// words a pass looks for can begin. Most places of a
+// program line begin no such word, so where the machine can, sixteen places
+// are tested at a time.
 #pragma once
 
 #include <algorithm>
@@ -15,6 +16,9 @@
 #endif
 
 namespace gronch {
+
+// Two letters side by side: the first two of a word.
+using LetterPair = std::array<char, 2>;
 
 namespace letterPairsDetail {
 
@@ -38,6 +42,49 @@ unsigned pairsInBlock(const char* p, const std::array<char, f>& firsts, const st
   const __m128i both = _mm_and_si128(matchesAny(here, firsts), matchesAny(next, seconds));
   return static_cast<unsigned>(_mm_movemask_epi8(both));
 }
+
+// Bit k set: p[k] and p[k + 1] are one of the pairs, k < 16. It reads
+// p[0..16].
+template <std::size_t n>
+unsigned exactPairsInBlock(const char* p, const std::array<LetterPair, n>& pairs) {
+  const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  __m128i any = _mm_setzero_si128();
+  for (const LetterPair& pair : pairs)
+    any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8(pair[0])),
+                                          _mm_cmpeq_epi8(next, _mm_set1_epi8(pair[1]))));
+  return static_cast<unsigned>(_mm_movemask_epi8(any));
+}
+
+// Calls visit(i) in ascending order for each place i < n - 1 whose bit
+// blockBits(text + b) sets (bit i - b), until a visit returns true; returns
+// whether one did. blockBits reads up to 17 bytes.
+template <class BlockBits, class Visit>
+bool visitBlocks(std::string_view text, BlockBits blockBits, Visit visit) {
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  const auto visitBits = [&](std::size_t base, unsigned bits) {
+    for (; bits != 0; bits &= bits - 1)
+      if (visit(base + static_cast<std::size_t>(__builtin_ctz(bits)))) return true;
+    return false;
+  };
+  for (; i + blockSize < n; i += blockSize)
+    if (visitBits(i, blockBits(p + i))) return true;
+  if (n > blockSize) {
+    // The rest lies in the last 17 bytes: that block is tested in place, and
+    // its places before i, tested already, are dropped.
+    const std::size_t last = n - blockSize - 1;
+    const unsigned done = (1u << (i - last)) - 1;
+    return visitBits(last, blockBits(p + last) & ~done);
+  }
+  // A short text is read from a copy padded with NULs; its last place has
+  // no byte after it.
+  if (n < 2) return false;
+  std::array<char, blockSize + 1> padded{};
+  std::memcpy(padded.data(), p, n);
+  return visitBits(0, blockBits(padded.data()) & ((1u << (n - 1)) - 1));
+}
 #endif
 
 }  // namespace letterPairsDetail
@@ -48,29 +95,32 @@ unsigned pairsInBlock(const char* p, const std::array<char, f>& firsts, const st
 template <std::size_t f, std::size_t s, class Visit>
 bool findLetterPairs(std::string_view text, const std::array<char, f>& firsts,
                      const std::array<char, s>& seconds, Visit visit) {
-  const char* const p = text.data();
-  const std::size_t n = text.size();
-  std::size_t i = 0;
 #if defined(__SSE2__)
   using namespace letterPairsDetail;
-  const auto visitBits = [&](unsigned bits) {
-    for (; bits != 0; bits &= bits - 1)
-      if (visit(i + static_cast<std::size_t>(__builtin_ctz(bits)))) return true;
-    return false;
-  };
-  for (; i + blockSize < n; i += blockSize)
-    if (visitBits(pairsInBlock(p + i, firsts, seconds))) return true;
-  // The last block is read from a copy padded with NULs, which pair with
-  // nothing.
-  std::array<char, blockSize + 1> last{};
-  std::memcpy(last.data(), p + i, n - i);
-  return visitBits(pairsInBlock(last.data(), firsts, seconds));
+  return visitBlocks(
+      text, [&](const char* p) { return pairsInBlock(p, firsts, seconds); }, visit);
 #else
   const auto among = [](const auto& letters, char c) {
     return std::find(letters.begin(), letters.end(), c) != letters.end();
   };
-  for (; i + 1 < n; ++i)
-    if (among(firsts, p[i]) && among(seconds, p[i + 1]) && visit(i)) return true;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i)
+    if (among(firsts, text[i]) && among(seconds, text[i + 1]) && visit(i)) return true;
+  return false;
+#endif
+}
+
+// The same for places where text[i] and text[i + 1] are one of the pairs.
+// No pair may hold a NUL.
+template <std::size_t n, class Visit>
+bool findLetterPairs(std::string_view text, const std::array<LetterPair, n>& pairs, Visit visit) {
+#if defined(__SSE2__)
+  using namespace letterPairsDetail;
+  return visitBlocks(
+      text, [&](const char* p) { return exactPairsInBlock(p, pairs); }, visit);
+#else
+  for (std::size_t i = 0; i + 1 < text.size(); ++i)
+    if (std::find(pairs.begin(), pairs.end(), LetterPair{text[i], text[i + 1]}) != pairs.end() && visit(i))
+      return true;
   return false;
 #endif
 }

@@ -43,8 +43,14 @@ constexpr std::string_view wordText(size_t w) {
   return w == erlIndex ? erlWord : w == deleteIndex ? deleteWord : chainWord;
 }
 
+constexpr auto wordLength = [] {
+  std::array<size_t, ReferenceScanner::wordCount> lengths{};
+  for (size_t w = 0; w < ReferenceScanner::wordCount; ++w) lengths[w] = wordText(w).size();
+  return lengths;
+}();
+
 // For each byte, the words whose letter number `at` it is, as a bit set of
-// word indexes. A word can start where the first two letters agree.
+// word indexes. A word can start where its first three letters agree.
 template <size_t at>
 constexpr std::array<std::uint16_t, 256> wordsByLetter() {
   std::array<std::uint16_t, 256> table{};
@@ -54,28 +60,28 @@ constexpr std::array<std::uint16_t, 256> wordsByLetter() {
 }
 constexpr auto wordsByFirstLetter = wordsByLetter<0>();
 constexpr auto wordsBySecondLetter = wordsByLetter<1>();
+constexpr auto wordsByThirdLetter = wordsByLetter<2>();
 
-// The distinct letters at place `at` of the words, and how many there are.
-template <size_t at>
-constexpr std::pair<std::array<char, ReferenceScanner::wordCount>, size_t> collectLetters() {
-  std::array<char, ReferenceScanner::wordCount> letters{};
+// The distinct pairs of first two letters of the words.
+constexpr std::pair<std::array<LetterPair, ReferenceScanner::wordCount>, size_t> collectPairs() {
+  std::array<LetterPair, ReferenceScanner::wordCount> pairs{};
   size_t count = 0;
-  for (size_t w = 0; w < ReferenceScanner::wordCount; ++w)
-    if (std::find(letters.begin(), letters.begin() + count, wordText(w)[at]) == letters.begin() + count)
-      letters[count++] = wordText(w)[at];
-  return {letters, count};
+  for (size_t w = 0; w < ReferenceScanner::wordCount; ++w) {
+    const LetterPair pair{wordText(w)[0], wordText(w)[1]};
+    if (std::find(pairs.begin(), pairs.begin() + count, pair) == pairs.begin() + count) pairs[count++] = pair;
+  }
+  return {pairs, count};
 }
-template <size_t at>
-constexpr auto distinctLetters() {
-  constexpr auto all = collectLetters<at>();
-  std::array<char, all.second> letters{};
-  std::copy_n(all.first.begin(), all.second, letters.begin());
-  return letters;
-}
+constexpr auto wordStarts = [] {
+  constexpr auto all = collectPairs();
+  std::array<LetterPair, all.second> pairs{};
+  std::copy_n(all.first.begin(), all.second, pairs.begin());
+  return pairs;
+}();
 
-// The word stands at text, whose first two letters are known to match.
+// The word stands at text, whose first three letters are known to match.
 bool restMatches(const char* text, std::string_view word) {
-  for (size_t j = 2; j < word.size(); ++j)
+  for (size_t j = 3; j < word.size(); ++j)
     if (text[j] != word[j]) return false;
   return true;
 }
@@ -127,27 +133,33 @@ void ReferenceScanner::scanLine(std::string_view line) {
   if (observer_.linesRead) observer_.linesRead(observer_.user, counters_.linesRead);
 
   findWords(line);
+  if (foundWords_ == 0) return;
   scanKeywords(line);
-  for (int at : finds_[erlIndex]) scanErlComparison(line, static_cast<size_t>(at));
-  for (int at : finds_[deleteIndex]) scanDeleteRange(line, static_cast<size_t>(at));
-  for (int at : finds_[chainIndex]) scanChainLine(line, static_cast<size_t>(at));
+  for (int at : finds(erlIndex)) scanErlComparison(line, static_cast<size_t>(at));
+  for (int at : finds(deleteIndex)) scanDeleteRange(line, static_cast<size_t>(at));
+  for (int at : finds(chainIndex)) scanChainLine(line, static_cast<size_t>(at));
 }
 
-// The words whose first two letters stand at s[i], in the order of their
-// indexes.
-inline void ReferenceScanner::findWordsAt(const char* s, size_t n, size_t i) {
-  unsigned words = wordsByFirstLetter[static_cast<unsigned char>(s[i])] &
-                   wordsBySecondLetter[static_cast<unsigned char>(s[i + 1])];
-  while (words != 0) {
+// Takes the finds at s[i] of the words, those whose first two letters stand
+// there.
+void ReferenceScanner::findWordsAt(const char* s, size_t n, size_t i, unsigned words) {
+  for (; words != 0; words &= words - 1) {
     const auto w = static_cast<size_t>(std::countr_zero(words));
-    words &= words - 1;
-    const std::string_view word = wordText(w);
+    const size_t length = wordLength[w];
+    if (n - i < length || !restMatches(s + i, wordText(w))) continue;
     std::vector<int>& found = finds_[w];
-    // ELSELSE holds one ELSE, RESTORESTORE one RESTORE: a find overlapping
-    // the one before is not taken.
-    if (n - i >= word.size() && restMatches(s + i, word) &&
-        (found.empty() || i >= static_cast<size_t>(found.back()) + word.size()))
-      found.push_back(static_cast<int>(i));
+    // A word's finds are cleared at its first find of the line only: most
+    // words are found on no line.
+    const unsigned bit = 1u << w;
+    if ((foundWords_ & bit) == 0) {
+      found.clear();
+      foundWords_ |= bit;
+    } else if (i < static_cast<size_t>(found.back()) + length) {
+      // ELSELSE holds one ELSE, RESTORESTORE one RESTORE: a find
+      // overlapping the one before is not taken.
+      continue;
+    }
+    found.push_back(static_cast<int>(i));
   }
 }
 
@@ -155,11 +167,17 @@ inline void ReferenceScanner::findWordsAt(const char* s, size_t n, size_t i) {
 // find starting no sooner than just after the word's previous find - as
 // searching for the word again from there would find them.
 void ReferenceScanner::findWords(std::string_view line) {
-  for (auto& f : finds_) f.clear();
-  static constexpr auto firstLetters = distinctLetters<0>();
-  static constexpr auto secondLetters = distinctLetters<1>();
-  findLetterPairs(line, firstLetters, secondLetters, [&](size_t i) {
-    findWordsAt(line.data(), line.size(), i);
+  foundWords_ = 0;
+  const char* const s = line.data();
+  const size_t n = line.size();
+  findLetterPairs(line, wordStarts, [this, s, n](size_t i) {
+    // Most places with the first two letters of a word have no third
+    // letter of it after them. Every word has three letters or more.
+    if (i + 2 >= n) return false;
+    const unsigned words = wordsByFirstLetter[static_cast<unsigned char>(s[i])] &
+                           wordsBySecondLetter[static_cast<unsigned char>(s[i + 1])] &
+                           wordsByThirdLetter[static_cast<unsigned char>(s[i + 2])];
+    if (words != 0) findWordsAt(s, n, i, words);
     return false;
   });
 }
@@ -168,16 +186,18 @@ void ReferenceScanner::scanKeywords(std::string_view line) {
   // Each keyword step takes the first keyword of the table that is found,
   // each keyword searched from just after its own previous find: all finds
   // of THEN in turn, then all of GOTO, and so on down the table.
-  for (size_t w = 0; w < keywords.size(); ++w)
+  constexpr unsigned keywordBits = (1u << keywords.size()) - 1;
+  for (unsigned words = foundWords_ & keywordBits; words != 0; words &= words - 1) {
+    const auto w = static_cast<size_t>(std::countr_zero(words));
     for (const int at : finds_[w]) {
-      int p = at + 1;
-      int k = keywords[w].skip;
+      // Where the number is read: after the keyword, then after each comma.
+      size_t from = static_cast<size_t>(at) + static_cast<size_t>(keywords[w].skip);
 
       // Number step, repeated for each further number of a comma list. A
       // keyword with no number after it (RETURN, RESUME, RUN alone) records
       // nothing; a written 0 is line 0, and the list goes on after it.
       for (;;) {
-        const BasicValRead read = readBasicVal(midText(line, p + k));
+        const BasicValRead read = readBasicVal(line.substr(std::min(from, line.size())));
         if (read.length == 0) {
           showReferenceCount();
           break;
@@ -185,19 +205,19 @@ void ReferenceScanner::scanKeywords(std::string_view line) {
         const LineNumber v = read.value;
         record(v);
         if (v < 0) break;  // a negative value starts no list
-        p += k;
-        k = 1;
         // The list goes on only while a comma comes before the colon that
-        // ends the statement: whichever of the two is met first from p on.
-        auto q = static_cast<size_t>(p - 1);
+        // ends the statement: whichever of the two is met first. The number
+        // itself holds neither.
+        size_t q = from + static_cast<size_t>(read.length);
         while (q < line.size() && line[q] != ',' && line[q] != ':') ++q;
         if (q < line.size() && line[q] == ',') {
-          p = static_cast<int>(q) + 1;
+          from = q + 1;
           continue;
         }
         break;
       }
     }
+  }
 }
 
 // ERL = 30, 30 <> ERL, ERL >= 100: the program tells the lines apart by their

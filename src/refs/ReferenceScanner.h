@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,7 +41,7 @@ class ReferenceScanner {
 
  private:
   void findWords(std::string_view line);
-  void findWordsAt(const char* s, size_t n, size_t i);
+  void findWordsAt(const char* s, size_t n, size_t i, unsigned words);
   void scanKeywords(std::string_view line);
   void scanErlComparison(std::string_view line, size_t at);
   void scanDeleteRange(std::string_view line, size_t at);
@@ -52,9 +53,17 @@ class ReferenceScanner {
   ReferenceSet& references_;
   ScanObserver observer_;
   std::string inputName_;
+  // Where word w was found in the line, 0-based.
+  std::span<const int> finds(size_t w) const {
+    if ((foundWords_ >> w & 1u) == 0) return {};
+    return finds_[w];
+  }
+
   // Where each word was found in the line, 0-based; kept from line to line
-  // so that no line allocates.
+  // so that no line allocates. Only the words of foundWords_ (bit w for word
+  // w) hold this line's finds.
   std::array<std::vector<int>, wordCount> finds_;
+  unsigned foundWords_ = 0;
 };
 
 }  // namespace gronch
