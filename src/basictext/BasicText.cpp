@@ -193,42 +193,11 @@ Number valueOf(std::string_view t, const NumberSpan& s) {
   return negative ? -parseDelimited(number) : parseDelimited(number);
 }
 
-// Most numbers read are line numbers: up to nine digits after the blanks,
-// with nothing after them that could go on with the number. They are read
-// in one pass, the value counted up in an integer (exactly as valueOf
-// counts it in a double: nine digits never round); anything else is left
-// to the general path.
-// A line starts with its number, so the blank test comes after the first
-// digit test; the digits are counted through a pointer to the line's end.
-inline std::optional<BasicValRead> readPlainWholeNumber(std::string_view t) {
-  const char* const begin = t.data();
-  const char* const end = begin + t.size();
-  const char* p = begin;
-  auto digitAt = [](const char* q) { return static_cast<unsigned>(static_cast<unsigned char>(*q)) - '0'; };
-  if (p < end && digitAt(p) > 9)
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n')) ++p;
-  const char* const first = p;
-  const char* const last = end - p > 9 ? p + 9 : end;
-  std::uint32_t whole = 0;
-  for (; p < last; ++p) {
-    const unsigned d = digitAt(p);
-    if (d > 9) break;
-    whole = whole * 10 + d;
-  }
-  if (p == first) return std::nullopt;
-  if (p < end && (digitAt(p) <= 9 || *p == '.' || *p == 'E' || *p == 'D')) return std::nullopt;
-  return BasicValRead{static_cast<Number>(whole), static_cast<int>(p - begin)};
-}
-
 }  // namespace
 
-Number basicVal(std::string_view t) {
-  if (const auto plain = readPlainWholeNumber(t)) return plain->value;
-  return valueOf(t, findNumber(t));
-}
+Number basicValInFull(std::string_view t) { return valueOf(t, findNumber(t)); }
 
-BasicValRead readBasicVal(std::string_view t) {
-  if (const auto plain = readPlainWholeNumber(t)) return *plain;
+BasicValRead readBasicValInFull(std::string_view t) {
   const NumberSpan s = findNumber(t);
   return {valueOf(t, s), s.anyDigit ? static_cast<int>(s.end) : 0};
 }

@@ -3,7 +3,11 @@
 // the way BASIC prints a number. No locale is consulted anywhere.
 #pragma once
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "basictext/Types.h"
@@ -29,19 +33,108 @@ Text concat(std::string_view a, std::string_view b);
 // Lowers codes 97-122 by 32; every other byte is unchanged.
 Text upperAscii(std::string_view t);
 
-// The number at the start of t, read as BASIC's VAL reads it: blanks, TABs
-// and LFs, sign, digits with a decimal point, an E or D exponent. No digit
-// gives 0.
-Number basicVal(std::string_view t);
 // How many bytes of t basicVal reads: the leading blanks and the number
 // itself; 0 when t begins with no number (no digit).
 int basicValLength(std::string_view t);
-// Both at once, from one reading of t.
+
+// A number and how many bytes of the text it took.
 struct BasicValRead {
   Number value;
   int length;  // 0 when t begins with no number
 };
-BasicValRead readBasicVal(std::string_view t);
+
+// The number at the start of t, read as BASIC's VAL reads it: blanks, TABs
+// and LFs, sign, digits with a decimal point, an E or D exponent. No digit
+// gives 0. Every text is read so; the inline functions below take a
+// shortcut for a plain whole number, which gives the same.
+Number basicValInFull(std::string_view t);
+BasicValRead readBasicValInFull(std::string_view t);
+
+namespace plainNumber {
+
+// The digits at the start of eight bytes, most significant first, as a
+// whole number: how many there are (8 when all are digits) and their value.
+struct LeadingDigits {
+  int count;
+  std::uint32_t value;
+};
+
+// Eight bytes are tested at once: a byte is a digit when its high half is 3
+// and adding 6 leaves it so. A carry out of a byte only comes from one above
+// 0xF9, not a digit, and reaches only the bytes after it, which do not count.
+inline LeadingDigits leadingDigitsOfEight(const char* p) {
+  std::uint64_t eight;
+  std::memcpy(&eight, p, sizeof eight);
+  constexpr std::uint64_t highHalves = 0xF0F0F0F0F0F0F0F0, threes = 0x3030303030303030;
+  const std::uint64_t notDigits =
+      ((eight & highHalves) ^ threes) | (((eight + 0x0606060606060606) & highHalves) ^ threes);
+  if (notDigits == 0) return {8, 0};
+  const int count = std::countr_zero(notDigits) / 8;
+  if (count == 0) return {0, 0};
+  // The digits' values, moved up so that zeros stand in front of them, then
+  // added up in pairs, fours and eights.
+  std::uint64_t v = (eight & 0x0F0F0F0F0F0F0F0F) << (8 * (8 - count));
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+  v = (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
+  return {count, static_cast<std::uint32_t>(v)};
+}
+
+inline unsigned digitAt(const char* p) { return static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0'; }
+
+// Most numbers read are line numbers: up to nine digits after the blanks,
+// with nothing after them that could go on with the number. Their value is
+// counted up in an integer, exactly as the full reading counts it in a
+// double (nine digits never round); anything else is left to the full
+// reading. A line starts with its number, so the blank test comes after the
+// first digit test.
+inline std::optional<BasicValRead> read(std::string_view t) {
+  const char* const begin = t.data();
+  const char* const end = begin + t.size();
+  const char* p = begin;
+  if (p < end && digitAt(p) > 9)
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n')) ++p;
+  const auto goesOn = [end](const char* q) {
+    return q < end && (digitAt(q) <= 9 || *q == '.' || *q == 'E' || *q == 'D');
+  };
+  // Up to seven digits at once, where eight bytes can be read.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (end - p >= 8) {
+      const LeadingDigits digits = leadingDigitsOfEight(p);
+      if (digits.count == 0) return std::nullopt;
+      if (digits.count < 8) {
+        // The byte after the digits, no digit itself, was read with them.
+        const char after = p[digits.count];
+        if (after == '.' || after == 'E' || after == 'D') return std::nullopt;
+        return BasicValRead{static_cast<Number>(digits.value), static_cast<int>(p - begin) + digits.count};
+      }
+    }
+  }
+  const char* const first = p;
+  const char* const last = end - p > 9 ? p + 9 : end;
+  std::uint32_t whole = 0;
+  for (; p < last; ++p) {
+    const unsigned d = digitAt(p);
+    if (d > 9) break;
+    whole = whole * 10 + d;
+  }
+  if (p == first || goesOn(p)) return std::nullopt;
+  return BasicValRead{static_cast<Number>(whole), static_cast<int>(p - begin)};
+}
+
+}  // namespace plainNumber
+
+// Inline for the passes, which read a number on every line.
+inline Number basicVal(std::string_view t) {
+  if (const auto plain = plainNumber::read(t)) return plain->value;
+  return basicValInFull(t);
+}
+// The number and how many bytes of t it took: the leading blanks and the
+// number itself; length 0 when t begins with no number.
+inline BasicValRead readBasicVal(std::string_view t) {
+  if (const auto plain = plainNumber::read(t)) return *plain;
+  return readBasicValInFull(t);
+}
 
 // A number as the screen shows it: a blank or "-", the digits, one blank.
 Text numberText(Number x);

@@ -116,10 +116,7 @@ void ReferenceScanner::showReferenceCount() {
 }
 
 void ReferenceScanner::record(LineNumber v) {
-  if (!references_.contains(v)) {
-    references_.add(v);
-    counters_.references = static_cast<Number>(references_.count());
-  }
+  if (references_.add(v)) counters_.references = static_cast<Number>(references_.count());
   showReferenceCount();
 }
 

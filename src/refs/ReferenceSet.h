@@ -17,14 +17,16 @@ namespace gronch {
 class LineNumberLookup {
  public:
   bool contains(LineNumber v) const {
-    if (isWhole(v)) return whole_.test(static_cast<std::size_t>(v));
+    if (isWhole(v)) return whole_[static_cast<std::size_t>(v)];
     return other_.count(v) != 0;
   }
-  void insert(LineNumber v) {
-    if (isWhole(v))
-      whole_.set(static_cast<std::size_t>(v));
-    else
-      other_.insert(v);
+  // True when v was not held before.
+  bool insert(LineNumber v) {
+    if (!isWhole(v)) return other_.insert(v).second;
+    auto bit = whole_[static_cast<std::size_t>(v)];
+    if (bit) return false;
+    bit = true;
+    return true;
   }
 
  private:
@@ -39,9 +41,11 @@ class LineNumberLookup {
 class ReferenceSet {
  public:
   bool contains(LineNumber v) const { return seen_.contains(v); }
-  void add(LineNumber v) {  // only for a value not yet present
-    seen_.insert(v);
+  // Adds v unless it is held already; true when it was new.
+  bool add(LineNumber v) {
+    if (!seen_.insert(v)) return false;
     ++count_;
+    return true;
   }
   int count() const { return count_; }
   // True when something refers to the line: it must begin a line of its own.

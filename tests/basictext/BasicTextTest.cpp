@@ -107,6 +107,48 @@ TEST(BasicText, ReadBasicValGivesTheNumbersLength) {
   }
 }
 
+// readBasicVal and basicVal read a plain whole number by a shortcut, eight
+// bytes at a time where eight can be read; the full reading must give the
+// same value and length for every text.
+::testing::AssertionResult readsAsInFull(const std::string& t) {
+  const BasicValRead quick = readBasicVal(t), full = readBasicValInFull(t);
+  if (quick.value != full.value || quick.length != full.length || basicVal(t) != basicValInFull(t))
+    return ::testing::AssertionFailure() << '"' << t << "\" reads " << quick.value << "/" << quick.length
+                                         << ", in full " << full.value << "/" << full.length;
+  return ::testing::AssertionSuccess();
+}
+
+TEST(BasicText, TheShortcutForPlainNumbersReadsAsTheFullReading) {
+  // Digits up to and past the eight read at once and the nine counted up,
+  // ended by the end of the text, by what cannot go on with a number and
+  // by what can ('.', 'E', 'D', a digit), with blanks before them.
+  const std::string digits = "1234567890123";
+  const std::string leads[] = {"", " ", "\t\n ", "        "};
+  const std::string tails[] = {"",   " ",  ":",  ",5",     ".5",   "E2",       "D2",      "E",
+                               "e2", "/",  "\xff", "\0"s, "9", "        ", " GOTO 10"};
+  for (std::size_t n = 1; n <= digits.size(); ++n)
+    for (const std::string& lead : leads)
+      for (const std::string& tail : tails) EXPECT_TRUE(readsAsInFull(lead + digits.substr(0, n) + tail));
+  EXPECT_TRUE(readsAsInFull("99999999"));
+  EXPECT_TRUE(readsAsInFull("0000000065535 "));
+
+  // Every text of up to five bytes from a small alphabet, alone and with
+  // enough after it to be read eight bytes at a time.
+  const std::string alphabet = "0159 \t.E+-:\xfa";
+  std::string t;
+  const auto all = [&](auto& self, std::size_t left) -> void {
+    ASSERT_TRUE(readsAsInFull(t));
+    ASSERT_TRUE(readsAsInFull(t + "       X"));
+    if (left == 0) return;
+    for (const char c : alphabet) {
+      t.push_back(c);
+      self(self, left - 1);
+      t.pop_back();
+    }
+  };
+  all(all, 5);
+}
+
 TEST(BasicText, NumberTextAsTheScreenShowsIt) {
   struct Case {
     Number value;

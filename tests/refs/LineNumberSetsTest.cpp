@@ -22,6 +22,10 @@ TEST(ReferenceSet, HoldsEachNumberOnceWhateverItsKind) {
     EXPECT_TRUE(r.contains(v)) << v;
   for (LineNumber v : {200.0, 2.0, 3.0, -4.0, 65534.0, 1.0}) EXPECT_FALSE(r.contains(v)) << v;
   EXPECT_EQ(r.count(), 7);
+  // A number held already is not added or counted again.
+  for (LineNumber v : {500.0, 2.5, -5.0, 0.0, 70000.0}) EXPECT_FALSE(r.add(v)) << v;
+  EXPECT_TRUE(r.add(200));
+  EXPECT_EQ(r.count(), 8);
 }
 
 // Pass 2 asks by membership: in any order, as often as it likes, so lines
