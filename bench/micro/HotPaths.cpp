@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -145,13 +146,20 @@ void BM_accept(benchmark::State& state) {
   const ReferenceSet ordered = collectReferences();
   const Options options = allOptions();
   std::vector<LineDisposition> dispositions;
+  // A disposition's text is valid until the rewriter's next line: the
+  // texts are kept here, where they stay put.
+  std::deque<Text> texts;
   {
     RunCounters counters;
     ReferenceSet references = ordered;
     ProtectSet protect;
     LineRewriter rewriter(
         RewriteContext{options, counters, references, protect, RewriteObserver{}});
-    for (const Text& line : lines) dispositions.push_back(rewriter.rewrite(line));
+    for (const Text& line : lines) {
+      LineDisposition d = rewriter.rewrite(line);
+      d.text = texts.emplace_back(d.text);
+      dispositions.push_back(d);
+    }
   }
   RunCounters counters;
   ReferenceSet references = ordered;

@@ -60,7 +60,7 @@ void LineCombiner::flushPending() {
 
 void LineCombiner::startPending(const LineDisposition& d) {
   pendingLine_ = d.text;
-  pendingClosed_ = d.takesNothingBehind || blocksJoining(pendingLine_);
+  pendingClosed_ = takesNothingBehind(d) || blocksJoining(pendingLine_);
 }
 
 void LineCombiner::accept(const LineDisposition& d) {
@@ -75,8 +75,8 @@ void LineCombiner::accept(const LineDisposition& d) {
       break;
   }
 
-  const Text& t = d.text;
-  if (!options_.combineLines()) {
+  const std::string_view t = d.text;
+  if (!combineLines_) {
     writeLine_(t);
     return;
   }
@@ -105,7 +105,7 @@ void LineCombiner::accept(const LineDisposition& d) {
     pendingLine_.append(statements);
     // The colon parts the letters of the two lines: only the appended ones
     // can hold a new IF, RETURN or ELSE.
-    pendingClosed_ = d.takesNothingBehind || blocksJoining(statements);
+    pendingClosed_ = takesNothingBehind(d) || blocksJoining(statements);
     counters_.linesCombined += 1;
   } else {
     writeLine_(pendingLine_);

@@ -20,13 +20,14 @@ class LineCombiner {
  public:
   using LineWriter = std::function<void(std::string_view)>;
 
-  // linesAscend says that the program's line numbers rise from line to line.
+  // The options are read here, once. linesAscend says that the program's
+  // line numbers rise from line to line.
   // When they do not, BASIC sorts the lines as it loads the program, and a
   // line joined onto the one before it in the file could run elsewhere than
   // it did: then no line is joined.
   LineCombiner(const Options& options, RunCounters& counters, ReferenceSet& references,
                LineWriter writeLine, bool linesAscend = true)
-      : options_(options), counters_(counters), references_(references),
+      : combineLines_(options.combineLines()), counters_(counters), references_(references),
         writeLine_(std::move(writeLine)), linesAscend_(linesAscend) {}
 
   void accept(const LineDisposition& d);
@@ -36,8 +37,13 @@ class LineCombiner {
  private:
   void flushPending();
   void startPending(const LineDisposition& d);
+  // Nothing may be joined behind the line: it says so itself, or a range
+  // ends with it.
+  bool takesNothingBehind(const LineDisposition& d) const {
+    return d.takesNothingBehind || references_.endsLine(d.lineNumber);
+  }
 
-  const Options& options_;
+  bool combineLines_;  // the options are read once, when the combiner is made
   RunCounters& counters_;
   ReferenceSet& references_;
   LineWriter writeLine_;

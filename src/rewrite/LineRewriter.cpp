@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "basictext/BasicText.h"
+#include "rewrite/ByteBlock.h"
 
 namespace gronch {
 
@@ -78,40 +79,68 @@ bool onlyItsNumber(std::string_view prefix, std::string_view output) {
   return i == n;
 }
 
+// The padding the rewriter keeps behind the line and behind its output:
+// a block read or copied at any place of the line stays within it.
+constexpr size_t blockPadding = 2 * byteBlockSize;
+
 // The line number and the blanks after it: up to the first blank and every
-// blank that directly follows it; 0 when the line holds no blank.
-int prefixLengthOf(std::string_view line) {
-  // The first blank is a few digits in: a plain loop finds it soonest.
+// blank that directly follows it; 0 when the line holds no blank. The line
+// in is followed by padding, which holds no blank.
+int prefixLengthOf(const char* in, size_t n) {
   size_t i = 0;
-  while (i < line.size() && line[i] != ' ') ++i;
-  if (i == line.size()) return 0;
-  while (i < line.size() && line[i] == ' ') ++i;
-  return static_cast<int>(i);
+  unsigned blanks;
+  while ((blanks = ByteBlock(in + i).equal(' ').bits()) == 0)
+    if ((i += byteBlockSize) >= n) return 0;
+  i += firstPlace(blanks);
+  unsigned others;
+  while ((others = ~ByteBlock(in + i).equal(' ').bits() & 0xFFFFu) == 0) i += byteBlockSize;
+  return static_cast<int>(i + firstPlace(others));
+}
+
+// The places of a block at which the scan outside strings and DATA needs
+// more than a copy: a quote, the remark mark, the first two letters of DATA
+// and REM ("D" and "R" alone, as in PRINT or AND, begin neither), and where
+// blanks may be deleted, a blank. It reads p[0..16].
+unsigned placesToLookAt(const char* p, bool blanks) {
+  const ByteBlock here(p);
+  const ByteBlock next(p + 1);
+  const unsigned others = (here.equal('"') | here.equal('\'') | (here.equal('D') & next.equal('A')) |
+                           (here.equal('R') & next.equal('E')))
+                              .bits();
+  return blanks ? others | here.equal(' ').bits() : others;
+}
+
+// The places that end a string literal, and those that end DATA.
+unsigned quotesIn(const char* p) { return ByteBlock(p).equal('"').bits(); }
+unsigned quotesAndColonsIn(const char* p) {
+  const ByteBlock block(p);
+  return (block.equal('"') | block.equal(':')).bits();
 }
 
 }  // namespace
 
-// Characters that need more than a copy outside strings and DATA: a quote,
-// a blank, the first letters of DATA and REM, and the remark mark.
-constexpr auto plainTable = [] {
-  std::array<bool, 256> plain{};
-  plain.fill(true);
-  for (unsigned char c : {'"', ' ', 'D', 'R', '\''}) plain[c] = false;
-  return plain;
-}();
-
 const LineDisposition& LineRewriter::rewrite(std::string_view line) {
+  const size_t end = line.size();
+  // The line is scanned from a copy followed by zero bytes, so that blocks
+  // may be read at any place of it. A zero byte, as the end of the line,
+  // lets no blank before it go. The buffers only grow: a resize
+  // to a greater length would fill the bytes it adds, line after line.
+  if (input_.size() < end + blockPadding) input_.resize(end + blockPadding);
+  char* const in = input_.data();
+  std::memcpy(in, line.data(), end);
+  std::memset(in + end, 0, blockPadding);
+
   const LineNumber lineNumber = basicVal(line);
-  const int prefixLength = prefixLengthOf(line);
-  const std::string_view prefix = line.substr(0, static_cast<size_t>(prefixLength));
+  const int prefixLength = prefixLengthOf(in, end);
+  const auto prefixSize = static_cast<size_t>(prefixLength);
   const int lineLength = length(line);
 
   const RewriteObserver& observer = ctx_.observer;
   if (observer.lineHeader)
     observer.lineHeader(observer.user, line, lineNumber, prefixLength, ctx_.counters);
 
-  const bool deleteSpaces = ctx_.options.deleteSpaces();
-  const bool deleteRemarks = ctx_.options.deleteRemarks();
+  const bool deleteSpaces = deleteSpaces_;
+  const bool deleteRemarks = deleteRemarks_;
   bool inString = false;
   bool inData = false;
   // Protection is decided once per line, by lookup, at the first character
@@ -119,23 +148,24 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
   bool protectionTested = false;
   long blanksDeleted = 0;
 
-  // The prefix and then the statement text emitted so far, in a buffer of
-  // at least the line's length and one more byte for a closing quote or a
-  // bare remark: the statement text never outgrows what it was read from.
-  // The buffer only grows: a resize to a greater length would fill the
-  // bytes it adds, line after line.
-  if (output_.size() < line.size() + 1) output_.resize(line.size() + 1);
-  std::memcpy(output_.data(), prefix.data(), prefix.size());
-  char* const out = output_.data() + prefix.size();
+  // A blank, then the prefix and the statement text emitted so far. The
+  // statement text never outgrows what it was read from but for one byte, a
+  // closing quote or a bare remark; the padding takes the blocks copied
+  // past it. The blank in front stands for an empty output in the test of
+  // the character before a blank, which it passes as a name would.
+  if (output_.size() < 1 + end + 1 + blockPadding) output_.resize(1 + end + 1 + blockPadding);
+  output_[0] = ' ';
+  char* const lineStart = output_.data() + 1;
+  for (size_t k = 0; k < prefixSize; k += byteBlockSize) copyByteBlock(lineStart + k, in + k);
+  char* const out = lineStart + prefixSize;
   size_t emitted = 0;
   const auto emittedText = [&] { return std::string_view(out, emitted); };
 
-  // The disposition is kept from line to line, so its text reuses its
-  // storage rather than being allocated anew.
+  // The disposition's text is a view of the buffer.
   const auto dispose = [this](LineDisposition::Kind kind, std::string_view text, LineNumber n,
                               int prefixLen, bool nothingBehind) -> const LineDisposition& {
     result_.kind = kind;
-    result_.text.assign(text);
+    result_.text = text;
     result_.lineNumber = n;
     result_.prefixLength = prefixLen;
     result_.takesNothingBehind = nothingBehind;
@@ -145,8 +175,6 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
     return dispose(LineDisposition::Kind::WriteAlone, text, 0, 0, false);
   };
 
-  const char* const s = line.data();
-  const size_t end = line.size();
   // The scan is over at position p: the counters, the scan position and
   // the positions scanned are handed on.
   const auto scanEndsAt = [&](int p, int lastScanned) {
@@ -160,78 +188,131 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
   // than what is left of the line, and at most one byte beyond it.
   auto withPrefix = [&](std::string_view tail) {
     std::memcpy(out + emitted, tail.data(), tail.size());
-    return std::string_view(output_.data(), prefix.size() + emitted + tail.size());
+    return std::string_view(lineStart, prefixSize + emitted + tail.size());
+  };
+  // The line exactly as read, in the buffer.
+  const auto asRead = [&] {
+    std::memcpy(lineStart, in, end);
+    return std::string_view(lineStart, end);
   };
   // Something in the line that BASIC reads on to the end of the line.
   bool runsToLineEnd = false;
   // The rewritten line, which the combiner may join onto the one before.
   auto combinable = [&]() -> const LineDisposition& {
     return dispose(LineDisposition::Kind::Combine, withPrefix(""), lineNumber, prefixLength,
-                   runsToLineEnd || ctx_.references.endsLine(lineNumber));
-  };
-  // Copies s[i..stop) to the output as it stands.
-  const auto copyRun = [&](size_t i, size_t stop) {
-    std::memcpy(out + emitted, s + i, stop - i);
-    emitted += stop - i;
+                   runsToLineEnd);
   };
 
-  // Whether the blank at s[i] can go. Before it: what has been emitted.
-  // After it: the input as read.
+  // Whether the blank at in[i] can go: the test before it looks at what
+  // has been emitted, the one after it at the input as read.
   const auto blankIsNeedless = [&](size_t i, size_t emittedSoFar) {
-    const auto next = static_cast<unsigned char>(i + 1 < end ? s[i + 1] : 'X');
-    return (emittedSoFar > 0 && noBlankNeededAfter[static_cast<unsigned char>(out[emittedSoFar - 1])]) ||
-           noBlankNeededBefore[next];
+    return noBlankNeededAfter[static_cast<unsigned char>(out[emittedSoFar - 1])] ||
+           noBlankNeededBefore[static_cast<unsigned char>(in[i + 1])];
+  };
+  // Copies the input from in[i] up to the first place that marks(block)
+  // gives, or to the end of the line, a block at a time; returns where it
+  // stopped. The padding holds no marked place.
+  const auto copyUpTo = [&](size_t i, unsigned (*marks)(const char*)) {
+    size_t e = emitted;
+    while (i < end) {
+      const unsigned found = marks(in + i);
+      copyByteBlock(out + e, in + i);
+      if (found != 0) {
+        const size_t k = firstPlace(found);
+        emitted = e + k;
+        return i + k;
+      }
+      i += byteBlockSize;
+      e += byteBlockSize;
+    }
+    // The last block ran on over the padding.
+    emitted = e - (i - end);
+    return end;
   };
   // Outside strings and DATA, with protection decided: plain characters
-  // are copied and blanks kept or deleted, one by one, up to a character
-  // that needs the closer look below. No word starts with a blank, and it
-  // is no remark. Returns where it stopped.
+  // are copied, blanks kept or deleted and string literals copied whole,
+  // up to a character that needs the closer look below: the remark mark,
+  // REM or DATA. No word starts with a blank, and it is no remark. Returns
+  // where it stopped; the end of the line also when that is inside a
+  // string literal.
   const auto copyPlainAndBlanks = [&](size_t i) {
     // The counts are kept in locals here: a store of a char may alias any
     // variable whose address is taken, so the captured ones would be read
     // again after every character.
     size_t e = emitted;
     long deleted = 0;
-    for (; i < end; ++i) {
-      const auto c = static_cast<unsigned char>(s[i]);
-      if (plainTable[c]) {
-        out[e++] = static_cast<char>(c);
-      } else if (c != ' ') {
-        break;
-      } else if (deleteSpaces && blankIsNeedless(i, e)) {
-        ++deleted;
-      } else {
-        out[e++] = ' ';
+    while (i < end) {
+      size_t run = i;  // the first place not yet copied
+      size_t quote = end;
+      for (unsigned looks = placesToLookAt(in + i, deleteSpaces); looks != 0; looks &= looks - 1) {
+        const size_t at = i + firstPlace(looks);
+        const char c = in[at];
+        if (c == ' ') {
+          copyByteBlock(out + e, in + run);
+          e += at - run;
+          run = at + 1;
+          if (blankIsNeedless(at, e))
+            ++deleted;
+          else
+            out[e++] = ' ';
+          continue;
+        }
+        // RE and DA that begin neither REM nor DATA (RETURN, READ, DARK)
+        // are copied on with the run.
+        if ((c == 'R' && in[at + 2] != 'M') || (c == 'D' && (in[at + 2] != 'T' || in[at + 3] != 'A')))
+          continue;
+        copyByteBlock(out + e, in + run);
+        e += at - run;
+        run = at + 1;
+        if (c == '"') {
+          quote = at;
+          break;
+        }
+        emitted = e;
+        blanksDeleted += deleted;
+        return at;
       }
+      if (quote == end) {
+        copyByteBlock(out + e, in + run);
+        e += i + byteBlockSize - run;
+        i += byteBlockSize;
+        continue;
+      }
+      // A string literal, copied with its quotes as it stands.
+      out[e] = '"';
+      emitted = e + 1;
+      const size_t closing = copyUpTo(quote + 1, quotesIn);
+      if (closing == end) {
+        inString = true;
+        blanksDeleted += deleted;
+        return end;
+      }
+      e = emitted;
+      out[e++] = '"';
+      i = closing + 1;
     }
-    emitted = e;
+    // The last block ran on over the padding.
+    emitted = e - (i - end);
     blanksDeleted += deleted;
-    return i;
+    return end;
   };
 
-  size_t i = static_cast<size_t>(prefixLength);
+  size_t i = prefixSize;
   while (i < end) {
     // Runs that need no closer look: the inside of a string up to its
     // closing quote, DATA up to a quote or the colon that ends it, and
     // outside both - once protection is decided - everything but the few
     // characters that may begin a string, DATA or a remark.
-    if (inString || inData) {
-      size_t stop = i;
-      if (inString) {
-        const void* quote = std::memchr(s + i, '"', end - i);
-        stop = quote ? static_cast<size_t>(static_cast<const char*>(quote) - s) : end;
-      } else {
-        while (stop < end && s[stop] != '"' && s[stop] != ':') ++stop;
-      }
-      copyRun(i, stop);
-      i = stop;
-    } else if (protectionTested) {
+    if (inString)
+      i = copyUpTo(i, quotesIn);
+    else if (inData)
+      i = copyUpTo(i, quotesAndColonsIn);
+    else if (protectionTested)
       i = copyPlainAndBlanks(i);
-    }
     if (i == end) break;
 
     const int p = static_cast<int>(i) + 1;
-    const char c = s[i];
+    const char c = in[i];
     bool keep = true;
 
     if (c == '"') inString = !inString;
@@ -252,7 +333,7 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
         protectionTested = true;
         if (ctx_.protect.protectStep(lineNumber) == Protection::Protected) {
           scanEndsAt(p, p);
-          return writeAlone(line);
+          return writeAlone(asRead());
         }
       }
 
@@ -270,6 +351,7 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
           return writeAlone(t.substr(0, std::min(t.size(), static_cast<size_t>(maxLineLength))));
         }
         ctx_.counters.remarksDeleted += 1;
+        const std::string_view prefix(lineStart, prefixSize);
         if (emitted > 0 && !onlyItsNumber(prefix, emittedText())) return combinable();
         // The line held only a remark. It survives as its number and a bare
         // remark when something jumps to it, and when the line numbers do
@@ -289,7 +371,7 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
   // A line lying wholly inside a string or DATA never reached the test in
   // the scan; it is as protected as any other line.
   if (!protectionTested && ctx_.protect.protectStep(lineNumber) == Protection::Protected)
-    return writeAlone(line);
+    return writeAlone(asRead());
 
   if (inString && inData) {
     // A quote opened inside DATA is part of the item (DATA 12" PIZZA), and

@@ -18,7 +18,7 @@
 namespace gronch {
 
 struct RewriteContext {
-  const Options& options;
+  const Options& options;  // read once, when the rewriter is made
   RunCounters& counters;
   ReferenceSet& references;
   const ProtectSet& protect;
@@ -31,7 +31,9 @@ struct RewriteContext {
 
 class LineRewriter {
  public:
-  explicit LineRewriter(RewriteContext context) : ctx_(context) {}
+  explicit LineRewriter(RewriteContext context)
+      : ctx_(context), deleteSpaces_(context.options.deleteSpaces()),
+        deleteRemarks_(context.options.deleteRemarks()) {}
 
   // The disposition lives in the rewriter until the next line.
   const LineDisposition& rewrite(std::string_view line);
@@ -41,8 +43,13 @@ class LineRewriter {
 
  private:
   RewriteContext ctx_;
+  bool deleteSpaces_;
+  bool deleteRemarks_;
   int lastScanPosition_ = 0;
-  Text output_;  // reused from line to line
+  // Reused from line to line: the line followed by zero bytes, and the
+  // rewritten line.
+  Text input_;
+  Text output_;
   LineDisposition result_;
 };
 

@@ -13,26 +13,34 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-LineDisposition combine(std::string text, LineNumber number, int prefixLength) {
-  return {LineDisposition::Kind::Combine, std::move(text), number, prefixLength};
+// The texts are views, as the rewriter's are: of literals or of strings
+// that outlive the run.
+LineDisposition combine(std::string_view text, LineNumber number, int prefixLength) {
+  return {LineDisposition::Kind::Combine, text, number, prefixLength};
 }
 // A line that BASIC reads on to its end: nothing may be joined behind it.
-LineDisposition closing(std::string text, LineNumber number, int prefixLength) {
-  return {LineDisposition::Kind::Combine, std::move(text), number, prefixLength, true};
+LineDisposition closing(std::string_view text, LineNumber number, int prefixLength) {
+  return {LineDisposition::Kind::Combine, text, number, prefixLength, true};
 }
-LineDisposition alone(std::string text) { return {LineDisposition::Kind::WriteAlone, std::move(text), 0, 0}; }
+LineDisposition alone(std::string_view text) { return {LineDisposition::Kind::WriteAlone, text, 0, 0}; }
 LineDisposition drop() { return {}; }
+
+Options combining(bool on) {
+  Options options;
+  options.combine = on ? "Y" : "N";
+  return options;
+}
 
 struct Combining {
   Options options;
   RunCounters counters;
   ReferenceSet references;
   Lines written;
-  LineCombiner combiner{options, counters, references,
-                        [this](std::string_view line) { written.emplace_back(line); }};
+  LineCombiner combiner;
 
-  explicit Combining(bool on, const std::vector<LineNumber>& referenced = {}) {
-    options.combine = on ? "Y" : "N";
+  explicit Combining(bool on, const std::vector<LineNumber>& referenced = {})
+      : options(combining(on)),
+        combiner(options, counters, references, [this](std::string_view line) { written.emplace_back(line); }) {
     for (LineNumber v : referenced) references.add(v);
   }
   Lines run(const std::vector<LineDisposition>& dispositions) {
@@ -120,6 +128,15 @@ TEST(LineCombiner, NothingIsJoinedBehindALineThatReadsOnToItsEnd) {
   Combining first(true);
   EXPECT_EQ(first.run({closing("10 X=1", 10, 3), combine("20 Y=2", 20, 3)}),
             (Lines{"10 X=1", "20 Y=2"}));
+
+  // An ERL comparison or the end of a DELETE range tells the line from the
+  // next one by its number, pending or appended.
+  Combining ranges(true);
+  ranges.references.addLineEnd(20);
+  ranges.references.addLineEnd(40);
+  EXPECT_EQ(ranges.run({combine("10 A=1", 10, 3), combine("20 B=2", 20, 3), combine("30 C=3", 30, 3),
+                        combine("40 D=4", 40, 3), combine("50 E=5", 50, 3)}),
+            (Lines{"10 A=1:B=2", "30 C=3:D=4", "50 E=5"}));
 }
 
 TEST(LineCombiner, JoinedLinesStayBelowTwoHundredForty) {

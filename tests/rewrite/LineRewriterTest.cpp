@@ -40,20 +40,25 @@ struct Reports {
   }
 };
 
+Options spacesAndRemarks(bool spaces, bool remarks) {
+  Options options;
+  options.spaces = spaces ? "Y" : "N";
+  options.remarks = remarks ? "Y" : "N";
+  options.combine = "Y";
+  return options;
+}
+
 struct Rewrite {
   Options options;
   RunCounters counters;
   ReferenceSet references;
   ProtectSet protect;
   Reports reports;
-  LineRewriter rewriter{
-      RewriteContext{options, counters, references, protect, reports.observer()}};
+  LineRewriter rewriter;
 
-  Rewrite(bool spaces, bool remarks) {
-    options.spaces = spaces ? "Y" : "N";
-    options.remarks = remarks ? "Y" : "N";
-    options.combine = "Y";
-  }
+  Rewrite(bool spaces, bool remarks)
+      : options(spacesAndRemarks(spaces, remarks)),
+        rewriter(RewriteContext{options, counters, references, protect, reports.observer()}) {}
   void referToLines(const std::vector<LineNumber>& lines) {
     for (LineNumber v : lines) references.add(v);
   }
@@ -89,6 +94,12 @@ TEST_P(Rewriting, GivesTheDispositionAndCounts) {
   EXPECT_EQ(r.counters.blanksDeleted, c.blanks);
   EXPECT_EQ(r.counters.remarksDeleted, c.remarksDeleted);
   EXPECT_EQ(d.takesNothingBehind, c.nothingBehind);
+}
+
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int k = 0; k < times; ++k) all += text;
+  return all;
 }
 
 constexpr bool on = true;
@@ -129,7 +140,17 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{on, off, "140 PRINT A. B", Kind::Combine, "140 PRINT A. B", 0, 0},
         RewriteCase{on, off, "150 IF A. THEN 10", Kind::Combine, "150 IF A. THEN 10", 0, 0},
         RewriteCase{on, off, "160 X = .5 : Y = A . B", Kind::Combine, "160 X=.5:Y=A . B", 6, 0},
-        RewriteCase{on, off, "170 PRINT 1. , 2", Kind::Combine, "170 PRINT 1.,2", 2, 0}));
+        RewriteCase{on, off, "170 PRINT 1. , 2", Kind::Combine, "170 PRINT 1.,2", 2, 0},
+        // The text after the first character is looked at sixteen bytes at
+        // a time: a blank at the last place of a block and its next
+        // character in the following one, a run of blanks across the
+        // border, lines of 16, 17 and 255 bytes.
+        RewriteCase{on, off, "10 ABCDEFGHIJKLMNOP = 1", Kind::Combine, "10 ABCDEFGHIJKLMNOP=1", 2, 0},
+        RewriteCase{on, off, "20 ABCDEFGHIJKLMNO   X", Kind::Combine, "20 ABCDEFGHIJKLMNO X", 2, 0},
+        RewriteCase{on, off, "60 A = 1 : B = 2", Kind::Combine, "60 A=1:B=2", 6, 0},
+        RewriteCase{on, off, "70 A = 1 : B = 23", Kind::Combine, "70 A=1:B=23", 6, 0},
+        RewriteCase{on, off, "100 " + repeated("X = 1 : ", 31) + "X=1", Kind::Combine,
+                    "100 " + repeated("X=1:", 31) + "X=1", 124, 0}));
 
 INSTANTIATE_TEST_SUITE_P(
     Remarks, Rewriting,
@@ -158,7 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{off, on, "20'X", Kind::Drop, "", 0, 1},
         RewriteCase{on, on, " 30REM X", Kind::Drop, "", 0, 1},
         RewriteCase{off, on, "40:'X", Kind::Combine, "40:", 0, 1},
-        RewriteCase{off, on, "50 5'X", Kind::Combine, "50 5", 0, 1}));
+        RewriteCase{off, on, "50 5'X", Kind::Combine, "50 5", 0, 1},
+        // REM and DATA from the last place of a block on.
+        RewriteCase{on, on, "40 X=1234567890123:REM X", Kind::Combine, "40 X=1234567890123:", 0, 1},
+        RewriteCase{on, on, "50 X=1234567890123:DATA 1 , 2", Kind::Combine,
+                    "50 X=1234567890123:DATA 1 , 2", 0, 0},
+        // RE and DA at the end of the line begin neither.
+        RewriteCase{on, on, "80 X = RE", Kind::Combine, "80 X=RE", 2, 0},
+        RewriteCase{on, on, "90 X = DA", Kind::Combine, "90 X=DA", 2, 0}));
 
 // A name that holds REM is a name: PREMIUM, A.REM, X1REM.
 INSTANTIATE_TEST_SUITE_P(
@@ -198,6 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
     StringLiterals, Rewriting,
     ::testing::Values(
         RewriteCase{off, off, "80 PRINT \"OPEN", Kind::Combine, "80 PRINT \"OPEN\"", 0, 0},
+        RewriteCase{on, on, "81 A$=\"ABCDEFGHIJ KLMNOPQRS\"", Kind::Combine,
+                    "81 A$=\"ABCDEFGHIJ KLMNOPQRS\"", 0, 0},
         RewriteCase{on, on, "82 PRINT \"OPEN  ", Kind::Combine, "82 PRINT\"OPEN  \"", 1, 0},
         RewriteCase{on, on, "84 PRINT \"A\" ; \"B", Kind::Combine, "84 PRINT\"A\";\"B\"", 3, 0},
         // A quote opened inside DATA belongs to the item, which BASIC reads
@@ -238,16 +268,6 @@ TEST(LineRewriter, NoLineIsDroppedWhenTheLineNumbersDoNotRise) {
   EXPECT_EQ(unsorted.rewrite("5 ' B").text, "5 '");
   EXPECT_EQ(unsorted.rewrite("20'X").text, "20'");
   EXPECT_EQ(unsorted.rewrite("30 X=1:REM").kind, Kind::Combine);
-}
-
-// An ERL comparison or the end of a DELETE range tells this line from the
-// next one by its number: nothing may be joined behind it.
-TEST(LineRewriter, ALineThatEndsARangeTakesNothingBehindIt) {
-  Rewrite r(on, on);
-  r.referToLines({30});
-  r.references.addLineEnd(30);
-  EXPECT_TRUE(r.rewriter.rewrite("30 Y = 1 / 0").takesNothingBehind);
-  EXPECT_FALSE(r.rewriter.rewrite("40 Y = 1").takesNothingBehind);
 }
 
 TEST(LineRewriter, ReportsTheCombineFieldsAndWhereTheScanEnded) {
