@@ -62,10 +62,7 @@ char* putReal(char* out, double x) {
 
 }  // namespace
 
-int asciiOf(std::string_view t) {
-  if (t.empty()) throw BasicError(errors::illegalFunctionCall);
-  return static_cast<unsigned char>(t[0]);
-}
+void failIllegalFunctionCall() { throw BasicError(errors::illegalFunctionCall); }
 
 std::string_view midText(std::string_view t, int start, int count) {
   requirePosition(start);

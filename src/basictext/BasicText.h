@@ -16,8 +16,14 @@ namespace gronch {
 
 inline int length(std::string_view t) { return static_cast<int>(t.size()); }
 
+// Raises BasicError 5, BASIC's "Illegal function call".
+[[noreturn]] void failIllegalFunctionCall();
+
 // Code 0-255 of the first byte; an empty text raises BasicError 5.
-int asciiOf(std::string_view t);
+inline int asciiOf(std::string_view t) {
+  if (t.empty()) failIllegalFunctionCall();
+  return static_cast<unsigned char>(t[0]);
+}
 
 // Up to count bytes from 1-based start; empty when start lies past the end.
 std::string_view midText(std::string_view t, int start, int count);

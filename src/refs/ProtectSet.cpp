@@ -47,7 +47,7 @@ bool ProtectSet::inRange(LineNumber line) const {
 // A line is protected exactly when its number is among the accepted ones.
 // After ordering this is a binary search; before it (or after the accepted
 // count changed) a plain scan of the accepted slots gives the same answer.
-Protection ProtectSet::protectStep(LineNumber line) const {
+Protection ProtectSet::lookUp(LineNumber line) const {
   const auto first = slots_.begin();
   const auto last = slots_.begin() + accepted_;
   bool found;

@@ -26,10 +26,15 @@ class ProtectSet {
   void protectRange(LineNumber first, LineNumber last);
   void orderAscending();
   // The protection test: answers by lookup among the accepted numbers and
-  // the ranges.
-  Protection protectStep(LineNumber line) const;
+  // the ranges. Inline for the rewriter, which asks on every line, most
+  // often of a set that protects nothing.
+  Protection protectStep(LineNumber line) const {
+    if (accepted_ == 0 && ranges_.empty()) return Protection::NotProtected;
+    return lookUp(line);
+  }
 
  private:
+  Protection lookUp(LineNumber line) const;
   bool inRange(LineNumber line) const;
 
   std::array<LineNumber, capacity + 1> slots_{};

@@ -18,11 +18,11 @@ class LineNumberLookup {
  public:
   bool contains(LineNumber v) const {
     if (isWhole(v)) return whole_[static_cast<std::size_t>(v)];
-    return other_.count(v) != 0;
+    return otherContains(v);
   }
   // True when v was not held before.
   bool insert(LineNumber v) {
-    if (!isWhole(v)) return other_.insert(v).second;
+    if (!isWhole(v)) return otherInsert(v);
     auto bit = whole_[static_cast<std::size_t>(v)];
     if (bit) return false;
     bit = true;
@@ -30,6 +30,10 @@ class LineNumberLookup {
   }
 
  private:
+  // Out of line: the hash set's code would weigh on every caller.
+  bool otherContains(LineNumber v) const;
+  bool otherInsert(LineNumber v);
+
   static constexpr int largestWhole = 65535;
   static bool isWhole(LineNumber v) {
     return v >= 0 && v <= largestWhole && static_cast<LineNumber>(static_cast<int>(v)) == v;
