@@ -28,8 +28,12 @@ RewriteObserver DisplayReports::rewriteObserver() {
   o.lineHeader = [](void* user, std::string_view line, LineNumber lineNumber, int prefixLength,
                     const RunCounters& counters) {
     auto* self = static_cast<DisplayReports*>(user);
-    self->display_.showLineHeader(line, lineNumber, prefixLength, self->run_.inputName,
-                                  self->run_.outputName, passTotals(counters));
+    // The run's names stay the same for the whole pass: given once.
+    if (!self->namesGiven_) {
+      self->display_.setFileNames(self->run_.inputName, self->run_.outputName);
+      self->namesGiven_ = true;
+    }
+    self->display_.showLineHeader(line, lineNumber, prefixLength, passTotals(counters));
   };
   o.scanned = [](void* user, std::string_view line, int first, int last) {
     static_cast<DisplayReports*>(user)->display_.showScanned(line, first, last);

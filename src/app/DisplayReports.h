@@ -24,6 +24,7 @@ class DisplayReports {
  private:
   ProgressDisplay& display_;
   const RunState& run_;
+  bool namesGiven_ = false;  // to the display, at the first header
 };
 
 }  // namespace gronch

@@ -15,13 +15,6 @@ constexpr int brightWhite = 15;
 constexpr int blinkingBrightWhite = 31;
 constexpr int black = 0;
 
-// 255 blanks written from 3,1 cover rows 3 to 5 and row 6 up to column 15:
-// every cell that a line of up to 255 characters fills from 3,1.
-constexpr int lineBlanks = maxLineLength;
-
-// The line under scan starts at cell 160, row 3 column 1.
-constexpr int lineFirstCell = 2 * screenColumns;
-
 // A label and the number shown after it. The number's leading blank falls on
 // the first column after the label's last non-blank character; where the
 // label ends in blanks, the value covers them.
@@ -73,7 +66,9 @@ void ProgressDisplay::showPass1Frame(std::string_view inputName) {
   screen_.write(reading);
 }
 
-void ProgressDisplay::showLinesRead(long count) {
+// The slow half of showLinesRead: draws what the count would not cover
+// before it records it.
+void ProgressDisplay::recordLinesRead(long count) {
   CountsReported& c = counts_;
   // The recording keeps only the last count, which must cover the ones before.
   if (linePending() || (c.linesReadPending && !(count >= c.linesRead && c.linesRead >= 0)))
@@ -82,9 +77,11 @@ void ProgressDisplay::showLinesRead(long count) {
   c.linesReadPending = true;
   c.referencesLast = false;
   defer();
+  linesReadGrowing_ = count >= 0;
+  screen_.noteDeferredReport();
 }
 
-void ProgressDisplay::showReferenceCount(Number count) {
+void ProgressDisplay::recordReferenceCount(Number count) {
   CountsReported& c = counts_;
   if (linePending() || (c.referencesPending && !(count >= c.references && c.references >= 0)))
     screen_.settle();
@@ -92,6 +89,8 @@ void ProgressDisplay::showReferenceCount(Number count) {
   c.referencesPending = true;
   c.referencesLast = true;
   defer();
+  referencesGrowing_ = count >= 0;
+  screen_.noteDeferredReport();
 }
 
 void ProgressDisplay::drawCounts() {
@@ -151,65 +150,72 @@ void ProgressDisplay::showSorting() {
   screen_.setColour(white, black);
 }
 
-void ProgressDisplay::showLineHeader(std::string_view line, LineNumber lineNumber,
-                                     int prefixLength, std::string_view inputName,
-                                     std::string_view outputName, const PassTotals& totals) {
-  LineReported& l = current_;
-  // What the next header covers of the last one needs no drawing: the same
-  // names, totals that only grow, a line within the blanked cells. Anything
-  // else is drawn before it is recorded over.
-  const bool sameNames = l.inputName == inputName && l.outputName == outputName;
-  const bool covered = sameNames &&
-                       totals.linesCombined >= l.totals.linesCombined &&
-                       totals.blanksDeleted >= l.totals.blanksDeleted &&
-                       totals.remarksDeleted >= l.totals.remarksDeleted &&
-                       l.totals.linesCombined >= 0 && l.totals.blanksDeleted >= 0 &&
-                       l.totals.remarksDeleted >= 0;
-  if (countsPending() || (linePending() && !covered)) screen_.settle();
-  retireLine();
-
-  l.any = true;
-  l.line.assign(line);
-  l.source = line.data();
-  l.lineNumber = lineNumber;
-  l.prefixLength = prefixLength;
-  if (!sameNames) {
-    l.inputName.assign(inputName);
-    l.outputName.assign(outputName);
-  }
-  l.totals = totals;
-  l.headerPending = true;
-  l.firstCell = lineFirstCell + prefixLength;
-  l.scans = 0;
-  l.scansDrawn = 0;
-  l.lastPosition = 0;
-  defer();
-  // A longer line runs past the cells the next header blanks: drawn at once,
-  // as is every character scanned in it.
-  if (static_cast<int>(line.size()) > lineBlanks) screen_.settle();
-}
-
-void ProgressDisplay::retireLine() {
-  LineReported& l = current_;
-  if (l.headerPending) numberLeftover_.put(l.lineNumber);
-  if (l.scansDrawn < l.scans) positionLeftover_.put(l.lastPosition);
-  l.headerPending = false;
-  l.scansDrawn = l.scans;
+void ProgressDisplay::setFileNames(std::string_view inputName, std::string_view outputName) {
+  if (inputName == inputName_ && outputName == outputName_) return;
+  // A header put off is drawn with the names it was given.
+  screen_.settle();
+  inputName_.assign(inputName);
+  outputName_.assign(outputName);
 }
 
 namespace {
 
-// A number the screen shows as a blank, its digits and a blank.
-bool isSmallWhole(Number x) { return x >= 0 && x < 65536 && static_cast<unsigned>(x) == x; }
+bool nonNegative(const PassTotals& t) {
+  return t.linesCombined >= 0 && t.blanksDeleted >= 0 && t.remarksDeleted >= 0;
+}
 
 }  // namespace
 
-void ProgressDisplay::Overlay::put(Number x) {
-  // A whole number from 0 to 65535 is at least as long as a smaller one:
-  // it covers every cell of it, which then need not be formatted at all.
-  if (unformatted && !(x >= last && isSmallWhole(x) && isSmallWhole(last))) format(last);
-  last = x;
-  unformatted = true;
+// The slow half of showLineHeader.
+void ProgressDisplay::showOtherLineHeader(std::string_view line, LineNumber lineNumber,
+                                          int prefixLength, const PassTotals& totals) {
+  // What the next header covers of the last one needs no drawing: totals
+  // that only grow, a line within the blanked cells (the names are the
+  // same, see setFileNames). Anything else is drawn before it is recorded
+  // over.
+  const bool covered = nonNegative(current_.totals) && noSmaller(totals, current_.totals);
+  if (countsPending() || (linePending() && !covered)) screen_.settle();
+  retireLine();
+  recordHeader(line, lineNumber, prefixLength, totals);
+  defer();
+  const bool longLine = line.size() > static_cast<std::size_t>(lineBlanks);
+  scansRecordable_ = !longLine;
+  headerCoverable_ = !longLine && nonNegative(totals);
+  screen_.noteDeferredReport();
+  // A longer line runs past the cells the next header blanks: drawn at once,
+  // as is every character scanned in it.
+  if (longLine) screen_.settle();
+}
+
+void ProgressDisplay::Overlay::putOther(Number x) {
+  if (!(x >= 0 && x < 65536 && static_cast<Number>(static_cast<unsigned>(x)) == x)) {
+    bringUpToDate();
+    format(x);
+    return;
+  }
+  const auto whole = static_cast<unsigned>(x);
+  constexpr unsigned powersOfTen[] = {1, 10, 100, 1000, 10000, 100000};
+  std::size_t i = 0;
+  while (whole >= powersOfTen[i + 1]) ++i;
+  lastOfDigits[i] = whole;
+  putAt[i] = ++puts;
+  lastIndex = i;
+  sameLengthFrom = i == 0 ? 0 : powersOfTen[i];
+  sameLengthTo = std::min(powersOfTen[i + 1], 65536u);
+}
+
+void ProgressDisplay::Overlay::bringUpToDate() {
+  for (;;) {
+    std::size_t oldest = putAt.size();
+    for (std::size_t i = 0; i < putAt.size(); ++i)
+      if (putAt[i] != 0 && (oldest == putAt.size() || putAt[i] < putAt[oldest])) oldest = i;
+    if (oldest == putAt.size()) break;
+    format(static_cast<Number>(lastOfDigits[oldest]));
+    putAt[oldest] = 0;
+  }
+  puts = 0;
+  sameLengthFrom = 1;
+  sameLengthTo = 0;
 }
 
 void ProgressDisplay::Overlay::format(Number x) {
@@ -220,8 +226,7 @@ void ProgressDisplay::Overlay::format(Number x) {
 }
 
 std::string_view ProgressDisplay::Overlay::take() {
-  if (unformatted) format(last);
-  unformatted = false;
+  bringUpToDate();
   const std::string_view text(cells, static_cast<std::size_t>(length));
   length = 0;
   return text;
@@ -254,7 +259,7 @@ void ProgressDisplay::drawHeader() {
   screen_.newLine();
   screen_.moveTo(3, 1);
   screen_.setColour(white, black);
-  screen_.write(l.line);
+  screen_.write(l.textView());
   screen_.newLine();
   moveToLabel(screen_, scanningPosition);
   writeLabel(screen_, scanningPosition);
@@ -263,12 +268,12 @@ void ProgressDisplay::drawHeader() {
   moveToLabel(screen_, inputFile);
   writeLabel(screen_, inputFile);
   screen_.setColour(brightWhite, black);
-  screen_.write(l.inputName);
+  screen_.write(inputName_);
   moveToLabel(screen_, outputFile);
   screen_.setColour(white, black);
   writeLabel(screen_, outputFile);
   screen_.setColour(brightWhite, black);
-  screen_.write(l.outputName);
+  screen_.write(outputName_);
   // The totals so far, before this line is processed.
   const PassTotals& totals = l.totals;
   moveToLabel(screen_, linesCombined);
@@ -292,37 +297,32 @@ void ProgressDisplay::drawHeader() {
   screen_.setColour(white, black);
 }
 
-// Called once for every character of pass 2: a count and a test, as a rule.
-void ProgressDisplay::showScanned(std::string_view line, int position) {
+// The slow half of showScanned: a scan that does not run on in the line of
+// the header put off is drawn at once, character by character.
+void ProgressDisplay::recordScanned(std::string_view line, int first, int last) {
+  if (first > last) return;
   LineReported& l = current_;
+  // The counts are drawn first, as they were reported first.
+  if (countsPending()) screen_.settle();
   // The recording holds a plain run: one character after the other of the
   // line of the header, each in the cell where the header wrote it.
-  const int cellIndex = l.firstCell + l.scans;
-  if (!l.any || line.data() != l.source || cellIndex != lineFirstCell - 1 + position ||
-      static_cast<int>(l.line.size()) > lineBlanks) {
+  if (!l.any || line.data() != l.source || first != l.nextPosition || l.length > lineBlanks) {
     screen_.settle();
-    drawOneScan(line, position);
-    ++l.scans;
+    for (int p = first; p <= last; ++p) {
+      drawOneScan(line, p);
+      ++l.scans;
+      l.lastPosition = p;
+    }
     l.scansDrawn = l.scans;
-    l.lastPosition = position;
-    return;
-  }
-  ++l.scans;
-  l.lastPosition = position;
-  defer();
-}
-
-void ProgressDisplay::showScanned(std::string_view line, int first, int last) {
-  LineReported& l = current_;
-  if (first > last) return;
-  if (!l.any || line.data() != l.source || l.firstCell + l.scans != lineFirstCell - 1 + first ||
-      static_cast<int>(l.line.size()) > lineBlanks) {
-    for (int p = first; p <= last; ++p) showScanned(line, p);
+    l.nextPosition = l.prefixLength + 1 + l.scans;
     return;
   }
   l.scans += last - first + 1;
+  l.nextPosition = last + 1;
   l.lastPosition = last;
   defer();
+  scansRecordable_ = true;
+  screen_.noteDeferredReport();
 }
 
 // One highlight, as drawn for each character: the character in light red in
@@ -348,13 +348,13 @@ void ProgressDisplay::drawScans() {
   LineReported& l = current_;
   const int firstCell = l.firstCell + l.scansDrawn;
   const int first = firstCell - (lineFirstCell - 1);  // its position in the line
-  const int last = std::min(l.firstCell + l.scans - lineFirstCell, static_cast<int>(l.line.size()));
+  const int last = std::min(l.firstCell + l.scans - lineFirstCell, l.length);
   if (first <= last) {
     const int row = firstCell / screenColumns;
     screen_.moveTo(row + 1, firstCell - screenColumns * row + 1);
     screen_.setColour(lightRed, black);
-    screen_.write(std::string_view(l.line).substr(static_cast<std::size_t>(first - 1),
-                                                  static_cast<std::size_t>(last - first + 1)));
+    screen_.write(l.textView().substr(static_cast<std::size_t>(first - 1),
+                                      static_cast<std::size_t>(last - first + 1)));
   }
   screen_.setColour(lightRed, black);
   moveToValue(screen_, scanningPosition);
@@ -364,17 +364,11 @@ void ProgressDisplay::drawScans() {
   l.scansDrawn = l.scans;
 }
 
-void ProgressDisplay::defer() {
-  screen_.deferDrawing(&ProgressDisplay::catchUp, this);
-  if (--reportsUntilFrameCheck_ == 0) {
-    reportsUntilFrameCheck_ = reportsPerFrameCheck;
-    screen_.presentIfDue();
-  }
-}
-
 void ProgressDisplay::catchUp(void* self) { static_cast<ProgressDisplay*>(self)->drawPending(); }
 
 void ProgressDisplay::drawPending() {
+  // Once drawn, nothing is put off that a report could record over.
+  linesReadGrowing_ = referencesGrowing_ = scansRecordable_ = headerCoverable_ = false;
   if (countsPending()) drawCounts();
   if (current_.headerPending) drawHeader();
   if (current_.scansDrawn < current_.scans) drawScans();

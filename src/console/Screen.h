@@ -140,6 +140,12 @@ class Screen {
     catchUpOwner_ = owner;
     dirty_ = true;
   }
+  // A report whose drawing is put off counts as a change toward the next
+  // look at the frame clock, so that a live run shows its progress; the
+  // deferral itself is already registered.
+  void noteDeferredReport() {
+    if (--changesUntilClockCheck_ <= 0) presentIfDue();
+  }
   // Runs the drawing put off, if any.
   void settle() const {
     if (catchUp_) settleDeferred();
@@ -200,8 +206,8 @@ class Screen {
   // Frame pacing: the clock is read only every few changes, and a frame is
   // presented when the last one is older than a 60th of a second. Without a
   // terminal to show the model on, the clock is never read.
-  // A pass-2 character costs about five changes, so the clock is read every
-  // few characters, never per byte.
+  // A change is a drawing call or a report put off (a pass-2 line makes
+  // two), so a live run reads the clock every few dozen lines.
   static constexpr int changesPerClockCheck = 64;
   int changesUntilClockCheck_ = changesPerClockCheck;
   bool dirty_ = false;
