@@ -73,6 +73,8 @@ class ByteBlock {
 #endif
 
 // The lowest place in a non-empty set of bits.
-inline std::size_t firstPlace(unsigned bits) { return static_cast<std::size_t>(std::countr_zero(bits)); }
+inline std::size_t firstPlace(unsigned bits) {
+  return static_cast<unsigned>(std::countr_zero(bits));  // unsigned: no sign to extend
+}
 
 }  // namespace gronch

@@ -33,17 +33,15 @@ bool blocksJoining(std::string_view text) {
   const auto at = [&](size_t i, std::string_view word) {
     return text.size() - i >= word.size() && text.compare(i, word.size(), word) == 0;
   };
-  static constexpr std::array<char, 3> firsts{'I', 'R', 'E'}, seconds{'F', 'E', 'L'};
-  return findLetterPairs(text, firsts, seconds, [&](size_t i) {
+  static constexpr std::array<LetterPair, 3> pairs{{{'I', 'F'}, {'R', 'E'}, {'E', 'L'}}};
+  return findLetterPairs(text, pairs, [&](size_t i) {
     switch (text[i]) {
       case 'I':
-        return text[i + 1] == 'F';
+        return true;
       case 'R':
-        return text[i + 1] == 'E' && at(i, "RETURN");
-      case 'E':
-        return text[i + 1] == 'L' && at(i, "ELSE");
+        return at(i, "RETURN");
       default:
-        return false;
+        return at(i, "ELSE");
     }
   });
 }

@@ -239,65 +239,78 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
     // The counts are kept in locals here: a store of a char may alias any
     // variable whose address is taken, so the captured ones would be read
     // again after every character.
-    size_t e = emitted;
+    char* to = out + emitted;
+    const char* from = in + i;  // the first character not yet copied
+    const char* const lineEnd = in + end;
     long deleted = 0;
-    while (i < end) {
-      size_t run = i;  // the first place not yet copied
-      size_t quote = end;
-      for (unsigned looks = placesToLookAt(in + i, deleteSpaces); looks != 0; looks &= looks - 1) {
-        const size_t at = i + firstPlace(looks);
-        const char c = in[at];
+    const char* block = from;
+    while (block < lineEnd) {
+      const char* quote = nullptr;
+      for (unsigned looks = placesToLookAt(block, deleteSpaces); looks != 0; looks &= looks - 1) {
+        const char* const at = block + firstPlace(looks);
+        const char c = *at;
         if (c == ' ') {
-          copyByteBlock(out + e, in + run);
-          e += at - run;
-          run = at + 1;
-          if (blankIsNeedless(at, e))
+          copyByteBlock(to, from);
+          to += at - from;
+          from = at + 1;
+          // No blank is needed after the character emitted before it, or
+          // before the input's character after it.
+          if (noBlankNeededAfter[static_cast<unsigned char>(to[-1])] ||
+              noBlankNeededBefore[static_cast<unsigned char>(at[1])])
             ++deleted;
           else
-            out[e++] = ' ';
+            *to++ = ' ';
           continue;
         }
         // RE and DA that begin neither REM nor DATA (RETURN, READ, DARK)
         // are copied on with the run.
-        if ((c == 'R' && in[at + 2] != 'M') || (c == 'D' && (in[at + 2] != 'T' || in[at + 3] != 'A')))
-          continue;
-        copyByteBlock(out + e, in + run);
-        e += at - run;
-        run = at + 1;
+        if ((c == 'R' && at[2] != 'M') || (c == 'D' && (at[2] != 'T' || at[3] != 'A'))) continue;
+        copyByteBlock(to, from);
+        to += at - from;
         if (c == '"') {
           quote = at;
           break;
         }
-        emitted = e;
+        emitted = static_cast<size_t>(to - out);
         blanksDeleted += deleted;
-        return at;
+        return static_cast<size_t>(at - in);
       }
-      if (quote == end) {
-        copyByteBlock(out + e, in + run);
-        e += i + byteBlockSize - run;
-        i += byteBlockSize;
+      if (quote == nullptr) {
+        copyByteBlock(to, from);
+        block += byteBlockSize;
+        to += block - from;
+        from = block;
         continue;
       }
       // A string literal, copied with its quotes as it stands.
-      out[e] = '"';
-      emitted = e + 1;
-      const size_t closing = copyUpTo(quote + 1, quotesIn);
+      *to++ = '"';
+      emitted = static_cast<size_t>(to - out);
+      const size_t closing = copyUpTo(static_cast<size_t>(quote + 1 - in), quotesIn);
       if (closing == end) {
         inString = true;
         blanksDeleted += deleted;
         return end;
       }
-      e = emitted;
-      out[e++] = '"';
-      i = closing + 1;
+      to = out + emitted;
+      *to++ = '"';
+      from = block = in + closing + 1;
     }
     // The last block ran on over the padding.
-    emitted = e - (i - end);
+    emitted = static_cast<size_t>(to - out) - static_cast<size_t>(block - lineEnd);
     blanksDeleted += deleted;
     return end;
   };
 
   size_t i = prefixSize;
+  // A first character that can begin neither a string nor DATA gets past
+  // both tests: protection is decided at it, before the scan.
+  if (i < end && in[i] != '"' && in[i] != 'D') {
+    protectionTested = true;
+    if (ctx_.protect.protectStep(lineNumber) == Protection::Protected) {
+      scanEndsAt(static_cast<int>(i) + 1, static_cast<int>(i) + 1);
+      return writeAlone(asRead());
+    }
+  }
   while (i < end) {
     // Runs that need no closer look: the inside of a string up to its
     // closing quote, DATA up to a quote or the colon that ends it, and

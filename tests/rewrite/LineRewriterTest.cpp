@@ -320,6 +320,8 @@ TEST_P(ProtectedLine, IsHandedOnExactlyAsRead) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, ProtectedLine,
     ::testing::Values(ProtectCase{"40 A = 1 : REM x", 4},
+                      // A first "D" is looked at as DATA first.
+                      ProtectCase{"40 DIM A(2)", 4},
                       ProtectCase{"40 REM only", 4},
                       // The closing quote is the first character past the tests.
                       ProtectCase{"40 \"A  B\" + C", 9},
