@@ -118,6 +118,7 @@ void AtomicOutputFile::open(const std::string& name) {
     raise(err, FileStep::create);
   }
   target_ = std::move(target);
+  room_ = bufferSize;
 }
 
 void AtomicOutputFile::write(std::string_view bytes) {
@@ -138,25 +139,18 @@ void AtomicOutputFile::flush() {
   written_ += used;
 }
 
-void AtomicOutputFile::writeLine(std::string_view text) {
+void AtomicOutputFile::writeLineSlowly(std::string_view text) {
   if (!isOpen()) throw BasicError(errors::badFileNumber);
-  if (used_ + text.size() + 2 > bufferSize) {
-    flush();
-    if (text.size() + 2 > bufferSize) {
-      write(text);
-      write("\r\n");
-      return;
-    }
+  flush();
+  if (!bufferLine(text)) {
+    write(text);  // a text longer than the buffer goes out as it is
+    write("\r\n");
   }
-  char* out = buffer_.get() + used_;
-  std::memcpy(out, text.data(), text.size());
-  out[text.size()] = '\r';
-  out[text.size() + 1] = '\n';
-  used_ += text.size() + 2;
 }
 
 void AtomicOutputFile::commit() {
   if (!isOpen()) return;
+  room_ = 0;
   flush();
   const int fd = temporary_.fd();
   if (fsync(fd) != 0) raise(errno, FileStep::sync);
@@ -182,6 +176,9 @@ void AtomicOutputFile::commit() {
   }
 }
 
-void AtomicOutputFile::abandon() noexcept { temporary_.remove(); }
+void AtomicOutputFile::abandon() noexcept {
+  room_ = used_ = 0;
+  temporary_.remove();
+}
 
 }  // namespace gronch

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,13 +29,27 @@ class AtomicOutputFile {
   // the BasicError of their ErrorCode, as every operation here does.
   void open(const std::string& name);
   bool isOpen() const noexcept { return temporary_.owns(); }
-  void writeLine(std::string_view text);  // text, then CR LF
+  void writeLine(std::string_view text) {  // text, then CR LF
+    if (!bufferLine(text)) writeLineSlowly(text);
+  }
+  // Puts text and CR LF in the buffer when they fit in its room; false,
+  // with nothing done, when they do not or no file is open.
+  bool bufferLine(std::string_view text) noexcept {
+    if (text.size() + 2 > room_ - used_) return false;
+    char* out = buffer_.get() + used_;
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = '\r';
+    out[text.size() + 1] = '\n';
+    used_ += text.size() + 2;
+    return true;
+  }
   // Completes the new file and renames it over the target.
   void commit();
   // Removes the new file; the target stays as it was.
   void abandon() noexcept;
 
  private:
+  void writeLineSlowly(std::string_view text);
   void write(std::string_view bytes);
   void flush();
 
@@ -45,6 +60,7 @@ class AtomicOutputFile {
   uid_t uid_ = 0;
   gid_t gid_ = 0;
   std::unique_ptr<char[]> buffer_;
+  std::size_t room_ = 0;  // the buffer's size while a file is open, else 0
   std::size_t used_ = 0;
   std::size_t written_ = 0;  // bytes of the temporary file written so far
 };

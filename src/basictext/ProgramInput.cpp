@@ -8,6 +8,9 @@
 #include <utility>
 
 #include <xxhash.h>
+#if GRONCH_XXH3_DISPATCH
+#include <xxh_x86dispatch.h>
+#endif
 
 #include "basictext/FileErrors.h"
 #include "basictext/PathLookup.h"
@@ -19,6 +22,16 @@ namespace {
 constexpr std::size_t bufferSize = 64 * 1024;
 
 void freeHashState(XXH3_state_t* state) { XXH3_freeState(state); }
+
+// The library's x86 build picks the widest vectors this processor has; the
+// hash is the same either way.
+void hashMore(XXH3_state_t* state, std::string_view bytes) {
+#if GRONCH_XXH3_DISPATCH
+  XXH3_64bits_update_dispatch(state, bytes.data(), bytes.size());
+#else
+  XXH3_64bits_update(state, bytes.data(), bytes.size());
+#endif
+}
 
 bool sameFile(const struct stat& st, dev_t device, ino_t inode, off_t size, const timespec& modified) {
   return st.st_dev == device && st.st_ino == inode && st.st_size == size &&
@@ -139,7 +152,7 @@ std::string_view ProgramInput::readChunk() {
     if (kept_.size() + chunk.size() > maxKeptInputBytes) throw BasicError(errors::outOfMemory);
     kept_.append(chunk);
   } else if (!chunk.empty()) {
-    XXH3_64bits_update(hash_.get(), chunk.data(), chunk.size());
+    hashMore(hash_.get(), chunk);
   }
   return chunk;
 }

@@ -79,7 +79,7 @@ void TextFile::openInput(FileDescriptor fd) {
   });
 }
 
-bool TextFile::atEnd() {
+bool TextFile::atEndOfInput() {
   // A protected program has a first line, which cannot be read.
   if (protected_) return false;
   return guarded([&] {
@@ -89,7 +89,7 @@ bool TextFile::atEnd() {
   });
 }
 
-std::string_view TextFile::readLine() {
+std::string_view TextFile::readLineSlowly() {
   return guarded([&] {
     if (protected_) throw ProtectedProgram(inputName_);
     return reader_.readLine();
@@ -100,7 +100,7 @@ void TextFile::openOutput(const std::string& name) {
   guarded([&] { output_.open(name); });
 }
 
-void TextFile::writeLine(std::string_view text) {
+void TextFile::writeLineSlowly(std::string_view text) {
   guarded([&] { output_.writeLine(text); });
 }
 

@@ -38,12 +38,19 @@ class TextFile {
   void openInput(FileDescriptor fd);
   // The bytes of the input read so far in this pass.
   std::size_t inputBytesRead() const { return input_.bytesRead(); }
-  bool atEnd();
+  // The usual line is read and written inline; only a refill, a line across
+  // chunks, the end and every failure take the guarded long way.
+  bool atEnd() { return reader_.lineAhead() ? false : atEndOfInput(); }
   // The next line, without its terminator; valid until the next atEnd() or
   // readLine(). 23 for a line over 255 bytes.
-  std::string_view readLine();
+  std::string_view readLine() {
+    if (const auto line = reader_.readLineQuickly()) return *line;
+    return readLineSlowly();
+  }
   void openOutput(const std::string& name);  // creates the temporary file
-  void writeLine(std::string_view text);     // text, then CR LF
+  void writeLine(std::string_view text) {    // text, then CR LF
+    if (!output_.bufferLine(text)) writeLineSlowly(text);
+  }
   void closeAll();    // closes the input; completes and renames the output
   void abandonAll() noexcept;  // closes the input; removes the temporary output
 
@@ -52,6 +59,9 @@ class TextFile {
   void setBeforeBlockingRead(std::function<void()> hook) { input_.setBeforeBlockingRead(std::move(hook)); }
 
  private:
+  bool atEndOfInput();
+  std::string_view readLineSlowly();
+  void writeLineSlowly(std::string_view text);
   void startReading();
   void forgetInput() noexcept;
   // Runs step; on a failure abandons both files and passes the failure on.

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "basictext/LineEnds.h"
 #include "basictext/LineReader.h"
 
 namespace gronch {
@@ -50,7 +52,21 @@ TEST(LineReader, FramingIsTheSameWhateverTheChunks) {
     everyLength.bytes += line + ends[n % 3];
     everyLength.lines.push_back(line);
   }
-  const Case cases[] = {
+  // Line ends falling at and around the ends of the blocks of bytes whose
+  // line ends are found at once (64 and 4096 bytes): after a first line of
+  // 250 to 255 bytes come lines of 254 bytes, so that CRs and CR LF pairs
+  // land at byte 4095 and on both sides of it.
+  std::vector<Case> windowEdges;
+  for (std::size_t first = 250; first <= 255; ++first) {
+    Case c{"line ends at the block edges", std::string(first, 'F') + "\r\n", {std::string(first, 'F')}};
+    for (std::size_t k = 0; k < 40; ++k) {
+      const std::string line(254, static_cast<char>('A' + k % 26));
+      c.bytes += line + (k % 7 == 6 ? "\r" : "\r\n");
+      c.lines.push_back(line);
+    }
+    windowEdges.push_back(c);
+  }
+  std::vector<Case> cases = {
       everyLength,
       {"nothing", "", {}},
       {"all three ends", "10 A\r\n20 B\n30 C\r40 D", {"10 A", "20 B", "30 C", "40 D"}},
@@ -61,10 +77,40 @@ TEST(LineReader, FramingIsTheSameWhateverTheChunks) {
       {"NUL is data", "10 A\0B\r\n"s, {"10 A\0B"s}},
       {"the longest line", "1\r\n" + longest + "\r\n" + longest, {"1", longest, longest}},
   };
+  cases.insert(cases.end(), windowEdges.begin(), windowEdges.end());
   for (const Case& c : cases) {
-    for (std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, c.bytes.size() + 1}) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{65},
+                             std::size_t{4097}, c.bytes.size() + 1}) {
       EXPECT_EQ(linesInChunks(c.bytes, size), c.lines) << c.name << ", chunks of " << size;
     }
+  }
+}
+
+// Each way of finding line ends, against a plain byte test: every byte value
+// at every place of a block, inputs of every length up to three blocks.
+TEST(LineReader, LineEndsAreFoundAlikeByEveryWay) {
+  std::string bytes;
+  for (int i = 0; i < 3 * 64 + 5; ++i) bytes += static_cast<char>((i * 7 + i / 64) % 256);
+  bytes += "\r\n\x1a\n\r";
+  for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
+  for (std::size_t size = 0; size <= bytes.size(); ++size) {
+    std::vector<std::uint64_t> plain(size / 64 + 1, 0), found(size / 64 + 1, ~std::uint64_t{0});
+    findLineEndsPlainly(bytes.data(), size, plain.data());
+    for (std::size_t i = 0; i < size; ++i) {
+      const char c = bytes[i];
+      ASSERT_EQ((plain[i / 64] >> (i % 64)) & 1, c == '\r' || c == '\n' || c == 26 ? 1u : 0u) << i;
+    }
+    const std::size_t words = (size + 63) / 64;
+    findLineEnds(bytes.data(), size, found.data());
+    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + words, found.begin())) << size;
+#if defined(__x86_64__)
+    findLineEndsSse2(bytes.data(), size, found.data());
+    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + words, found.begin())) << "SSE2, " << size;
+    if (hasAvx2()) {
+      findLineEndsAvx2(bytes.data(), size, found.data());
+      EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + words, found.begin())) << "AVX2, " << size;
+    }
+#endif
   }
 }
 
