@@ -91,9 +91,10 @@ inline unsigned digitAt(const char* p) { return static_cast<unsigned>(static_cas
 // Most numbers read are line numbers: up to nine digits after the blanks,
 // with nothing after them that could go on with the number. Their value is
 // counted up in an integer, exactly as the full reading counts it in a
-// double (nine digits never round); anything else is left to the full
-// reading. A line starts with its number, so the blank test comes after the
-// first digit test.
+// double (nine digits never round). A text where no digit, sign or point
+// follows the blanks holds no number and is answered here too; anything
+// else is left to the full reading. A line starts with its number, so the
+// blank test comes after the first digit test.
 inline std::optional<BasicValRead> read(std::string_view t) {
   const char* const begin = t.data();
   const char* const end = begin + t.size();
@@ -103,11 +104,14 @@ inline std::optional<BasicValRead> read(std::string_view t) {
   const auto goesOn = [end](const char* q) {
     return q < end && (digitAt(q) <= 9 || *q == '.' || *q == 'E' || *q == 'D');
   };
+  // No digit, sign or point after the blanks: no number at all.
+  const auto noNumber = [end](const char* q) { return q == end || (*q != '+' && *q != '-' && *q != '.'); };
+  constexpr BasicValRead none{0, 0};
   // Up to seven digits at once, where eight bytes can be read.
   if constexpr (std::endian::native == std::endian::little) {
     if (end - p >= 8) {
       const LeadingDigits digits = leadingDigitsOfEight(p);
-      if (digits.count == 0) return std::nullopt;
+      if (digits.count == 0) return noNumber(p) ? std::optional(none) : std::nullopt;
       if (digits.count < 8) {
         // The byte after the digits, no digit itself, was read with them.
         const char after = p[digits.count];
@@ -124,7 +128,8 @@ inline std::optional<BasicValRead> read(std::string_view t) {
     if (d > 9) break;
     whole = whole * 10 + d;
   }
-  if (p == first || goesOn(p)) return std::nullopt;
+  if (p == first) return noNumber(p) ? std::optional(none) : std::nullopt;
+  if (goesOn(p)) return std::nullopt;
   return BasicValRead{static_cast<Number>(whole), static_cast<int>(p - begin)};
 }
 

@@ -111,11 +111,11 @@ std::optional<Found> unsignedNumberAt(std::string_view line, size_t at) {
 
 }  // namespace
 
-void ReferenceScanner::showReferenceCount() {
+inline void ReferenceScanner::showReferenceCount() {
   if (observer_.referenceCount) observer_.referenceCount(observer_.user, counters_.references);
 }
 
-void ReferenceScanner::record(LineNumber v) {
+inline void ReferenceScanner::record(LineNumber v) {
   if (references_.add(v)) counters_.references = static_cast<Number>(references_.count());
   showReferenceCount();
 }
