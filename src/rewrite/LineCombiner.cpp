@@ -17,10 +17,13 @@ constexpr int joinLimit = 240;
 bool isCleanPrefix(std::string_view text, int prefixLength) {
   if (prefixLength < 2 || prefixLength > length(text)) return false;
   const std::string_view prefix = text.substr(0, static_cast<size_t>(prefixLength));
-  // Plain loops: find_first_not_of with a set of digits calls memchr per character.
+  // A clean prefix ends with a blank, which also ends the digits: the loop
+  // over them needs no other bound. Plain loops: find_first_not_of with a
+  // set of digits calls memchr per character.
+  if (prefix.back() != ' ') return false;
   size_t i = 0;
-  while (i < prefix.size() && prefix[i] >= '0' && prefix[i] <= '9') ++i;
-  if (i == 0 || i == prefix.size()) return false;
+  while (prefix[i] >= '0' && prefix[i] <= '9') ++i;
+  if (i == 0) return false;
   while (i < prefix.size() && prefix[i] == ' ') ++i;
   return i == prefix.size();
 }
@@ -58,7 +61,7 @@ void LineCombiner::flushPending() {
 
 void LineCombiner::startPending(const LineDisposition& d) {
   pendingLine_ = d.text;
-  pendingClosed_ = takesNothingBehind(d) || blocksJoining(pendingLine_);
+  pendingClosed_ = d.takesNothingBehind || blocksJoining(pendingLine_) || references_.endsLine(d.lineNumber);
 }
 
 void LineCombiner::accept(const LineDisposition& d) {
@@ -103,7 +106,7 @@ void LineCombiner::accept(const LineDisposition& d) {
     pendingLine_.append(statements);
     // The colon parts the letters of the two lines: only the appended ones
     // can hold a new IF, RETURN or ELSE.
-    pendingClosed_ = takesNothingBehind(d) || blocksJoining(statements);
+    pendingClosed_ = d.takesNothingBehind || blocksJoining(statements) || references_.endsLine(d.lineNumber);
     counters_.linesCombined += 1;
   } else {
     writeLine_(pendingLine_);

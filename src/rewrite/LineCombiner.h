@@ -37,11 +37,6 @@ class LineCombiner {
  private:
   void flushPending();
   void startPending(const LineDisposition& d);
-  // Nothing may be joined behind the line: it says so itself, or a range
-  // ends with it.
-  bool takesNothingBehind(const LineDisposition& d) const {
-    return d.takesNothingBehind || references_.endsLine(d.lineNumber);
-  }
 
   bool combineLines_;  // the options are read once, when the combiner is made
   RunCounters& counters_;
@@ -50,8 +45,9 @@ class LineCombiner {
   bool linesAscend_;
   Text pendingLine_;
   // Nothing may be joined behind the pending line: its last part reads on to
-  // the end of the line, or it holds IF, RETURN or ELSE (found when the
-  // pending line starts and when a line is appended, never searched again).
+  // the end of the line or ends a range of line numbers, or it holds IF,
+  // RETURN or ELSE (found when the pending line starts and when a line is
+  // appended, never searched again).
   bool pendingClosed_ = false;
 };
 
