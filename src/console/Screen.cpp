@@ -206,7 +206,9 @@ std::string Screen::typeLine() {
     moveTo(cell / screenColumns + 1, cell % screenColumns + 1);
   };
   for (;;) {
-    present();
+    // The line as it stands is shown before each wait; keys typed ahead are
+    // taken without a frame between them.
+    if (!backend_->keyWaiting()) present();
     const std::string key = backend_->waitKey();
     if (key.empty()) throw InputEnded();
     switch (editor.apply(key)) {

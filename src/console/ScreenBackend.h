@@ -28,6 +28,9 @@ class ScreenBackend {
   virtual std::string waitKey() = 0;
   // The oldest waiting key, or "" at once when none is waiting.
   virtual std::string pollKey() = 0;
+  // Whether waitKey would return a key at once, without waiting: keys typed
+  // ahead need no frame between them.
+  virtual bool keyWaiting() const { return false; }
   // Headless backends read whole lines instead of keys; nullopt at the end.
   virtual std::optional<std::string> readWholeLine() { return std::nullopt; }
   // Before readWholeLine: the prompt, after any message written since the

@@ -129,6 +129,9 @@ class TerminalBackend final : public ScreenBackend {
   void present(const ScreenModel& model) override;
   std::string waitKey() override;
   std::string pollKey() override;
+  bool keyWaiting() const override {
+    return !left_ && !repaintPending && drawnLayout_ != Layout::TooSmall && !keys_.empty();
+  }
   void setCursorShown(bool shown) override { cursorShown_ = shown; }
   void bell() override;
   void tone(int hertz, int ticks) override;
@@ -137,10 +140,10 @@ class TerminalBackend final : public ScreenBackend {
 
  private:
   void loadCapabilities();
-  void buildColours();
+  void chooseColourMode();
   std::string attributesFor(Colour colour, bool withBlink) const;
   // Appends what turns the attributes from (-1: not known) into to.
-  void changeAttributes(std::string& out, int from, int to) const;
+  void changeAttributes(std::string& out, int from, int to);
   void measure();
   void prepareRestoreBytes();
   std::string frame();
@@ -166,8 +169,13 @@ class TerminalBackend final : public ScreenBackend {
   struct Pen {
     std::string full, foreground, background;
     bool bold = false, blink = false;
+    bool made = false;
   };
   std::array<Pen, 32 * 8> pens_;
+  // The pen of a PC colour (foreground + 32 * background), made when it is
+  // first used: a run uses a handful of the 256.
+  const Pen& pen(int attributes);
+  void makePen(Pen& pen, int attributes) const;
 
   bool utf8_ = false;
   bool virtualConsole_ = false;
@@ -211,7 +219,7 @@ TerminalBackend::TerminalBackend() {
     terminfo::unload();
     throw std::runtime_error("cannot use this terminal for a full screen (check TERM)");
   }
-  buildColours();
+  chooseColourMode();
   // The key sequences the description knows, before the standard forms.
   const std::pair<const char*, int> keyCapabilities[] = {
       {"kcuu1", scanCodes::up},     {"kcud1", scanCodes::down},     {"kcuf1", scanCodes::right},
@@ -312,41 +320,47 @@ void TerminalBackend::loadCapabilities() {
   syncKnown_ = !syncBegin_.empty();
 }
 
-void TerminalBackend::buildColours() {
+void TerminalBackend::chooseColourMode() {
   int colours = terminfo::number("colors");
   if (setForeground_.empty() || setBackground_.empty()) colours = 0;
   colourMode_ = colourModeFor(colours, terminfo::flag("RGB") || terminfo::number("RGB") > 0,
                               std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
-  for (int bg = 0; bg < 8; ++bg)
-    for (int fg = 0; fg < 32; ++fg) {
-      const Colour pc{static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg)};
-      Pen& pen = pens_[static_cast<std::size_t>(fg + 32 * bg)];
-      pen.full = attributesFor(pc, true);
-      const TerminalColour t = terminalColourFor(pc, colourMode_);
-      pen.bold = t.bold && !bold_.empty();
-      pen.blink = t.blink && !blink_.empty();
-      if (colourMode_ == ColourMode::Direct) {
-        char text[32];
-        std::snprintf(text, sizeof text, "\x1b[38;2;%d;%d;%dm", t.foreground >> 16, (t.foreground >> 8) & 255,
-                      t.foreground & 255);
-        pen.foreground = text;
-        std::snprintf(text, sizeof text, "\x1b[48;2;%d;%d;%dm", t.background >> 16, (t.background >> 8) & 255,
-                      t.background & 255);
-        pen.background = text;
-      } else if (colourMode_ != ColourMode::None) {
-        pen.foreground = terminfo::format(setForeground_, t.foreground);
-        pen.background = terminfo::format(setBackground_, t.background);
-      }
-    }
 }
 
-void TerminalBackend::changeAttributes(std::string& out, int from, int to) const {
-  const Pen& next = pens_[static_cast<std::size_t>(to)];
+const TerminalBackend::Pen& TerminalBackend::pen(int attributes) {
+  Pen& p = pens_[static_cast<std::size_t>(attributes)];
+  if (!p.made) makePen(p, attributes);
+  return p;
+}
+
+void TerminalBackend::makePen(Pen& pen, int attributes) const {
+  const Colour pc{static_cast<std::uint8_t>(attributes % 32), static_cast<std::uint8_t>(attributes / 32)};
+  pen.full = attributesFor(pc, true);
+  const TerminalColour t = terminalColourFor(pc, colourMode_);
+  pen.bold = t.bold && !bold_.empty();
+  pen.blink = t.blink && !blink_.empty();
+  if (colourMode_ == ColourMode::Direct) {
+    char text[32];
+    std::snprintf(text, sizeof text, "\x1b[38;2;%d;%d;%dm", t.foreground >> 16, (t.foreground >> 8) & 255,
+                  t.foreground & 255);
+    pen.foreground = text;
+    std::snprintf(text, sizeof text, "\x1b[48;2;%d;%d;%dm", t.background >> 16, (t.background >> 8) & 255,
+                  t.background & 255);
+    pen.background = text;
+  } else if (colourMode_ != ColourMode::None) {
+    pen.foreground = terminfo::format(setForeground_, t.foreground);
+    pen.background = terminfo::format(setBackground_, t.background);
+  }
+  pen.made = true;
+}
+
+void TerminalBackend::changeAttributes(std::string& out, int from, int to) {
+  const Pen& next = pen(to);
   if (from < 0) {
     out += next.full;
     return;
   }
-  const Pen& now = pens_[static_cast<std::size_t>(from)];
+  const Pen& now = pen(from);
   // Bold and blink are only taken back by going plain.
   if ((now.bold && !next.bold) || (now.blink && !next.blink)) {
     out += next.full;
@@ -468,7 +482,7 @@ std::string TerminalBackend::frame() {
   if (layout == Layout::TooSmall) {
     if (!drawnValid_) {
       moveTerminalCursor(out, 0, 0);
-      out += pens_[15].full;
+      out += pen(15).full;
       out += std::string(tooSmallNotice).substr(0, static_cast<std::size_t>(columns_));
       out += sgr0_;
       currentAttributes_ = -1;
