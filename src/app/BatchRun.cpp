@@ -109,6 +109,7 @@ class BatchRun {
       concerned = &outputName;
       if (!toStandardOutput) files_.openOutput(job.output);
       Passes passes(run);
+      // A failure is the input's, unless a write is under way.
       passes.beginPass2([&](std::string_view line) {
         concerned = &outputName;
         sizeAfter += static_cast<long long>(line.size()) + 2;
@@ -116,12 +117,10 @@ class BatchRun {
           standardOutput.writeLine(line);
         else
           files_.writeLine(line);
-      });
-      for (;;) {
         concerned = &inputName;
-        if (files_.atEnd()) break;
-        passes.rewriteLine(files_.readLine());
-      }
+      });
+      concerned = &inputName;
+      passes.rewriteInputOf(files_);
       passes.endPass2();
       concerned = &outputName;
       if (toStandardOutput) standardOutput.flush();

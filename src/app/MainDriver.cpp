@@ -111,13 +111,16 @@ void MainDriver::passOne() {
 }
 
 void MainDriver::passTwo() {
+  // Pass 2 never waits for its input (a regular file, or the bytes pass 1
+  // kept), and reads it on a thread that must not draw.
+  files_.setBeforeBlockingRead({});
   files_.reopenInput();
   files_.openOutput(run_.outputName);
   screen_.clear();
   DisplayReports reports(display_, run_);
   Passes passes(run_, {}, reports.rewriteObserver());
   passes.beginPass2([this](std::string_view line) { files_.writeLine(line); });
-  while (!files_.atEnd()) passes.rewriteLine(files_.readLine());
+  passes.rewriteInputOf(files_);
   passes.endPass2();
   files_.closeAll();
   display_.showFinalTotals(run_.lastScanPosition, passTotals(run_.counters));

@@ -22,15 +22,32 @@ void Passes::scanLine(std::string_view line) {
 }
 
 void Passes::beginPass2(LineCombiner::LineWriter writeLine) {
-  rewriter_.emplace(RewriteContext{run_.options, run_.counters, run_.references, run_.protect,
-                                   rewriteObserver_, run_.linesAscend});
+  rewriter_.emplace(rewriteContext());
   combiner_.emplace(run_.options, run_.counters, run_.references, std::move(writeLine),
                     run_.linesAscend);
 }
 
+void Passes::rewriteAllLines(const LineSource& source) {
+  twoThreadScanPosition_ = rewriteOnTwoThreads(rewriteContext(), *combiner_, source);
+}
+
+void Passes::rewriteInputOf(TextFile& files) {
+  // Each thread touches only its own file until the reading thread has
+  // stopped; then a failure abandons both, as it would with one thread.
+  files.setFailuresAbandonFiles(false);
+  try {
+    rewriteAllLines({[&files] { return files.atEnd(); }, [&files] { return files.readLine(); }});
+  } catch (...) {
+    files.setFailuresAbandonFiles(true);
+    files.abandonAll();
+    throw;
+  }
+  files.setFailuresAbandonFiles(true);
+}
+
 void Passes::endPass2() {
   combiner_->finish();
-  run_.lastScanPosition = rewriter_->lastScanPosition();
+  run_.lastScanPosition = twoThreadScanPosition_ ? *twoThreadScanPosition_ : rewriter_->lastScanPosition();
 }
 
 }  // namespace gronch

@@ -29,13 +29,19 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 inline bool take() noexcept { return !taken.exchange(true); }
 
+// False on a thread that works for the main loop and never waits on the
+// user's behalf (the reader of pass 2): it leaves noted signals to the main
+// loop, which acts on them at its next wait or frame.
+inline thread_local bool actedOnHere = true;
+
 }  // namespace termination
 
 // For the main loop, at every wait and frame: throws TerminationRequested
 // once a signal was noted, unless the fallback has taken it already. Never
 // while another exception unwinds the stack: the next wait or frame acts.
 inline void actOnTerminationSignal() {
-  if (termination::noted != 0 && std::uncaught_exceptions() == 0 && termination::take())
+  if (termination::noted != 0 && termination::actedOnHere && std::uncaught_exceptions() == 0 &&
+      termination::take())
     throw TerminationRequested{termination::noted};
 }
 

@@ -12,7 +12,7 @@ auto TextFile::guarded(Step step) -> decltype(step()) {
   try {
     return step();
   } catch (...) {
-    abandonAll();
+    if (failuresAbandonFiles_) abandonAll();
     throw;
   }
 }

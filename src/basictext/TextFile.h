@@ -53,6 +53,11 @@ class TextFile {
   }
   void closeAll();    // closes the input; completes and renames the output
   void abandonAll() noexcept;  // closes the input; removes the temporary output
+  // While one thread reads the input and another writes the output, a
+  // failure of the one must not touch the other's file: with false, a
+  // failure leaves both files as they are, and the caller abandons them once
+  // the other thread has stopped.
+  void setFailuresAbandonFiles(bool abandon) { failuresAbandonFiles_ = abandon; }
 
   // Called before every read of the input that may block, so that the
   // screen can be presented before the program waits.
@@ -73,6 +78,7 @@ class TextFile {
   std::string inputName_;  // named by the protected-program message
   std::string decoded_;    // a tokenized input's ASCII form, which reader_ frames
   bool protected_ = false;
+  bool failuresAbandonFiles_ = true;
   AtomicOutputFile output_;
 };
 
