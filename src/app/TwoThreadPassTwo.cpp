@@ -1,10 +1,12 @@
 #include "app/TwoThreadPassTwo.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "basictext/TerminationRequest.h"
+
 
 namespace gronch {
 namespace {
@@ -73,13 +76,41 @@ struct Batch {
   std::vector<RewrittenLine> lines;
 };
 
+// Waits until ready() holds, with lock held on entry and on return. The
+// other thread is usually a moment away from making it hold, and waking a
+// thread that sleeps can take far longer than that moment on a busy or
+// virtual machine: when the threads have a processor each, a short spin
+// comes first.
+template <typename Ready>
+void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, bool spin,
+               Ready ready) {
+  if (ready()) return;
+  if (spin) {
+    lock.unlock();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    while (!ready() && std::chrono::steady_clock::now() < giveUp) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    lock.lock();
+  }
+  changed.wait(lock, ready);
+}
+
+// Whether this process may run on more than one processor at a time.
+bool hasTwoProcessors() {
+  cpu_set_t set;
+  return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
+}
+
 // The batches from the reading thread to the calling thread, in order, at
 // most a few in flight; used batches go back to be filled again.
 class BatchQueue {
  public:
   static constexpr std::size_t capacity = 3;
 
-  BatchQueue() { spare_.reserve(capacity + 2); }
+  BatchQueue() : spin_(hasTwoProcessors()) { spare_.reserve(capacity + 2); }
 
   // Reading thread: a batch to fill.
   std::unique_ptr<Batch> emptyBatch() {
@@ -95,20 +126,24 @@ class BatchQueue {
   }
   // Reading thread: waits for room; false once the queue is stopped.
   bool hand(std::unique_ptr<Batch> batch) {
-    std::unique_lock lock(mutex_);
-    roomMade_.wait(lock, [&] { return count_ < capacity || stopped_; });
-    if (stopped_) return false;
-    ring_[(first_ + count_) % capacity] = std::move(batch);
-    ++count_;
+    {
+      std::unique_lock lock(mutex_);
+      waitUntil(lock, roomMade_, spin_, [&] { return count_ < capacity || stopped_; });
+      if (stopped_) return false;
+      ring_[(first_ + count_) % capacity] = std::move(batch);
+      ++count_;
+    }
     filled_.notify_one();
     return true;
   }
   // Reading thread, last: nothing more comes; failure is what ended it.
   void finish(std::exception_ptr failure, int lastScanPosition) noexcept {
-    std::lock_guard lock(mutex_);
-    failure_ = std::move(failure);
-    lastScanPosition_ = lastScanPosition;
-    finished_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      failure_ = std::move(failure);
+      lastScanPosition_ = lastScanPosition;
+      finished_ = true;
+    }
     filled_.notify_one();
   }
   bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
@@ -116,12 +151,15 @@ class BatchQueue {
   // Calling thread: the next batch, or nothing once the reading thread has
   // finished and every batch it handed over was taken.
   std::unique_ptr<Batch> take() {
-    std::unique_lock lock(mutex_);
-    filled_.wait(lock, [&] { return count_ > 0 || finished_; });
-    if (count_ == 0) return nullptr;
-    std::unique_ptr<Batch> b = std::move(ring_[first_]);
-    first_ = (first_ + 1) % capacity;
-    --count_;
+    std::unique_ptr<Batch> b;
+    {
+      std::unique_lock lock(mutex_);
+      waitUntil(lock, filled_, spin_, [&] { return count_ > 0 || finished_; });
+      if (count_ == 0) return nullptr;
+      b = std::move(ring_[first_]);
+      first_ = (first_ + 1) % capacity;
+      --count_;
+    }
     roomMade_.notify_one();
     return b;
   }
@@ -132,8 +170,10 @@ class BatchQueue {
   }
   // Calling thread: the reading thread is to stop at its next line.
   void stop() {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
     roomMade_.notify_one();
   }
   // Calling thread, once take() gave nothing.
@@ -141,17 +181,19 @@ class BatchQueue {
   int lastScanPosition() const { return lastScanPosition_; }
 
  private:
+  const bool spin_;
   std::mutex mutex_;
   std::condition_variable filled_;
   std::condition_variable roomMade_;
   std::array<std::unique_ptr<Batch>, capacity> ring_;
   std::size_t first_ = 0;
-  std::size_t count_ = 0;
-  std::vector<std::unique_ptr<Batch>> spare_;
+  // Changed under the lock; read without it while spinning.
+  std::atomic<std::size_t> count_{0};
   std::atomic<bool> stopped_{false};
-  bool finished_ = false;
+  std::atomic<bool> finished_{false};
   std::exception_ptr failure_;
   int lastScanPosition_ = 0;
+  std::vector<std::unique_ptr<Batch>> spare_;
 };
 
 // The observer of the reading thread's rewriter: records the reports that
