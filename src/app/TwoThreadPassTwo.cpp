@@ -358,7 +358,7 @@ void replay(const Batch& batch, const RewriteObserver& shown, RunCounters& count
     if (r.scanReported) shown.scanned(shown.user, batch.view(r.scannedLine), r.firstScanned, r.lastScanned);
     counters.remarksDeleted += r.remarksDeleted;
     d.kind = r.kind;
-    d.text.assign(batch.view(r.text));
+    d.text = batch.view(r.text);  // valid while the combiner takes it
     d.lineNumber = r.lineNumber;
     d.prefixLength = r.prefixLength;
     d.takesNothingBehind = r.takesNothingBehind;
