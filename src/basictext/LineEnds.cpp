@@ -25,25 +25,26 @@ void findInShortBlock(const char* bytes, std::size_t size, std::size_t whole, st
 
 #if defined(__x86_64__)
 
+// LF (0x0A) and Ctrl-Z (0x1A) differ only in bit 4: one comparison of the
+// bytes with that bit set finds both, a second finds CR.
 std::uint64_t blockEndsSse2(const char* block) {
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), mark = _mm_set1_epi8(endOfFileMark);
+  const __m128i bit4 = _mm_set1_epi8(0x10), lfOrMark = _mm_set1_epi8(0x1a), cr = _mm_set1_epi8('\r');
   std::uint64_t bits = 0;
   for (int part = 0; part < 4; ++part) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, mark));
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, bit4), lfOrMark), _mm_cmpeq_epi8(v, cr));
     bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hit))} << (16 * part);
   }
   return bits;
 }
 
 __attribute__((target("avx2"))) std::uint64_t blockEndsAvx2(const char* block) {
-  const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), mark = _mm256_set1_epi8(endOfFileMark);
+  const __m256i bit4 = _mm256_set1_epi8(0x10), lfOrMark = _mm256_set1_epi8(0x1a), cr = _mm256_set1_epi8('\r');
   std::uint64_t bits = 0;
   for (int half = 0; half < 2; ++half) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * half));
-    const __m256i hit = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf)),
-                                        _mm256_cmpeq_epi8(v, mark));
+    const __m256i hit =
+        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(v, bit4), lfOrMark), _mm256_cmpeq_epi8(v, cr));
     bits |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hit))} << (32 * half);
   }
   return bits;
