@@ -1,8 +1,7 @@
-// Finding the places in a text where one of a few letters is followed by one
-// of a few others, or where one of a few pairs of letters stands: where the
-// words a pass looks for can begin. Most places of a
-// program line begin no such word, so where the machine can, sixteen places
-// are tested at a time.
+// Finding the places in a text where one of a few pairs of letters stands:
+// where the words a pass looks for can begin. Most places of a program line
+// begin no such word, so where the machine can, sixteen places are tested
+// at a time.
 #pragma once
 
 #include <algorithm>
@@ -25,28 +24,10 @@ namespace letterPairsDetail {
 #if defined(__SSE2__)
 constexpr std::size_t blockSize = 16;
 
-// 0xFF in each byte of block that equals one of the letters, 0 elsewhere.
-template <std::size_t n>
-__m128i matchesAny(__m128i block, const std::array<char, n>& letters) {
-  __m128i any = _mm_setzero_si128();
-  for (const char letter : letters) any = _mm_or_si128(any, _mm_cmpeq_epi8(block, _mm_set1_epi8(letter)));
-  return any;
-}
-
-// Bit k set: p[k] is among firsts and p[k + 1] among seconds, k < 16. It
-// reads p[0..16].
-template <std::size_t f, std::size_t s>
-unsigned pairsInBlock(const char* p, const std::array<char, f>& firsts, const std::array<char, s>& seconds) {
-  const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-  const __m128i both = _mm_and_si128(matchesAny(here, firsts), matchesAny(next, seconds));
-  return static_cast<unsigned>(_mm_movemask_epi8(both));
-}
-
 // Bit k set: p[k] and p[k + 1] are one of the pairs, k < 16. It reads
 // p[0..16].
 template <std::size_t n>
-unsigned exactPairsInBlock(const char* p, const std::array<LetterPair, n>& pairs) {
+unsigned pairsInBlock(const char* p, const std::array<LetterPair, n>& pairs) {
   const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
   __m128i any = _mm_setzero_si128();
@@ -89,34 +70,15 @@ bool visitBlocks(std::string_view text, BlockBits blockBits, Visit visit) {
 
 }  // namespace letterPairsDetail
 
-// Calls visit(i) in ascending order for each i where text[i] is among
-// firsts and text[i + 1] among seconds, until a visit returns true; returns
-// whether one did. Neither set may hold a NUL.
-template <std::size_t f, std::size_t s, class Visit>
-bool findLetterPairs(std::string_view text, const std::array<char, f>& firsts,
-                     const std::array<char, s>& seconds, Visit visit) {
-#if defined(__SSE2__)
-  using namespace letterPairsDetail;
-  return visitBlocks(
-      text, [&](const char* p) { return pairsInBlock(p, firsts, seconds); }, visit);
-#else
-  const auto among = [](const auto& letters, char c) {
-    return std::find(letters.begin(), letters.end(), c) != letters.end();
-  };
-  for (std::size_t i = 0; i + 1 < text.size(); ++i)
-    if (among(firsts, text[i]) && among(seconds, text[i + 1]) && visit(i)) return true;
-  return false;
-#endif
-}
-
-// The same for places where text[i] and text[i + 1] are one of the pairs.
-// No pair may hold a NUL.
+// Calls visit(i) in ascending order for each i where text[i] and
+// text[i + 1] are one of the pairs, until a visit returns true; returns
+// whether one did. No pair may hold a NUL.
 template <std::size_t n, class Visit>
 bool findLetterPairs(std::string_view text, const std::array<LetterPair, n>& pairs, Visit visit) {
 #if defined(__SSE2__)
   using namespace letterPairsDetail;
   return visitBlocks(
-      text, [&](const char* p) { return exactPairsInBlock(p, pairs); }, visit);
+      text, [&](const char* p) { return pairsInBlock(p, pairs); }, visit);
 #else
   for (std::size_t i = 0; i + 1 < text.size(); ++i)
     if (std::find(pairs.begin(), pairs.end(), LetterPair{text[i], text[i + 1]}) != pairs.end() && visit(i))
