@@ -192,6 +192,27 @@ cursor 15,1 colour 7 on 0
 )");
 }
 
+// Headers are put off and drawn over one another; names that change
+// between them still leave what the longer ones wrote, whether given with
+// every header or set before.
+TEST(ProgressDisplayScreens, ShorterNamesLeaveTheTailsOfLongerOnes) {
+  for (const bool setBefore : {false, true}) {
+    Screen s;
+    ProgressDisplay d(s);
+    d.showLineHeader("10 X", 10, 3, "LONGNAME.BAS", "OUTPUT.BAS", PassTotals{});
+    d.showScanned("10 X", 4, 4);
+    if (setBefore) {
+      d.setFileNames("A.BAS", "O.BAS");
+      d.showLineHeader("20 Y", 20, 3, PassTotals{});
+    } else {
+      d.showLineHeader("20 Y", 20, 3, "A.BAS", "O.BAS", PassTotals{});
+    }
+    EXPECT_EQ(s.rowText(1),
+              "Scanning line: 20        Input file: A.BASAME.BAS   Output file: O.BAST.BAS")
+        << setBefore;
+  }
+}
+
 TEST(ProgressDisplayScreens, ALineOf255CharactersIsHighlightedUpTo6_15) {
   Screen s;
   ProgressDisplay d(s);
