@@ -29,6 +29,7 @@
 #include <deque>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "basictext/Posix.h"
 #include "basictext/TerminationRequest.h"
@@ -148,6 +149,11 @@ class TerminalBackend final : public ScreenBackend {
   void prepareRestoreBytes();
   std::string frame();
   void drawCells(std::string& out, int terminalRow, int modelRow);
+  // Writes the unchanged cells from the terminal's cursor up to column
+  // when that is shorter than moving over them: a few cells in the colour
+  // set already.
+  void writeOverShortGap(std::string& out, const std::array<Cell, screenColumns>& cells, int column);
+  void appendGlyph(std::string& out, std::uint8_t b) const;
   void moveTerminalCursor(std::string& out, int row, int column);
   // Reads what the keyboard sent, waiting up to timeoutMs for the first byte.
   void readKeys(int timeoutMs);
@@ -426,29 +432,49 @@ void TerminalBackend::moveTerminalCursor(std::string& out, int row, int column) 
 void TerminalBackend::drawCells(std::string& out, int terminalRow, int modelRow) {
   const auto& cells = last_.cells[static_cast<std::size_t>(modelRow)];
   auto& drawn = drawn_.cells[static_cast<std::size_t>(modelRow)];
-  if (drawnValid_ && cells == drawn) return;
+  // Cells are plain bytes: a row is compared in one go.
+  static_assert(std::has_unique_object_representations_v<Cell>);
+  if (drawnValid_ && std::memcmp(cells.data(), drawn.data(), sizeof cells) == 0) return;
   const bool bottomRow = terminalRow == lines_ - 1;
   for (int c = 0; c < screenColumns; ++c) {
     const Cell& cell = cells[static_cast<std::size_t>(c)];
     if (drawnValid_ && cell == drawn[static_cast<std::size_t>(c)]) continue;
     if (bottomRow && c == columns_ - 1 && lastCellScrolls_) continue;
+    if (terminalRow == terminalRow_) writeOverShortGap(out, cells, c);
     moveTerminalCursor(out, terminalRow, c);
     const int attributes = (cell.colour.foreground & 31) + 32 * (cell.colour.background & 7);
     if (attributes != currentAttributes_) {
       changeAttributes(out, currentAttributes_, attributes);
       currentAttributes_ = attributes;
     }
-    const std::uint8_t b = cell.character;
-    if (b >= 32 && b <= 126)
-      out += static_cast<char>(b);
-    else if (utf8_)
-      out += cp437Utf8(b);
-    else
-      out += '?';
+    appendGlyph(out, cell.character);
     // After the last column the terminal's cursor may wait to wrap.
     terminalColumn_ = c + 1 < columns_ ? c + 1 : -1;
   }
   drawn = cells;
+}
+
+void TerminalBackend::writeOverShortGap(std::string& out, const std::array<Cell, screenColumns>& cells,
+                                        int column) {
+  // A cursor address takes six bytes and more.
+  constexpr int longestGap = 4;
+  const int from = terminalColumn_;
+  if (from < 0 || from >= column || column - from > longestGap) return;
+  for (int c = from; c < column; ++c) {
+    const Colour colour = cells[static_cast<std::size_t>(c)].colour;
+    if ((colour.foreground & 31) + 32 * (colour.background & 7) != currentAttributes_) return;
+  }
+  for (int c = from; c < column; ++c) appendGlyph(out, cells[static_cast<std::size_t>(c)].character);
+  terminalColumn_ = column;
+}
+
+void TerminalBackend::appendGlyph(std::string& out, std::uint8_t b) const {
+  if (b >= 32 && b <= 126)
+    out += static_cast<char>(b);
+  else if (utf8_)
+    out += cp437Utf8(b);
+  else
+    out += '?';
 }
 
 // The whole frame for the model last presented, or "" when the terminal
