@@ -38,8 +38,8 @@ constexpr auto noBlankNeededAfter = byCode(needsNoBlankBesideCode);
 constexpr auto noBlankNeededBefore =
     byCode([](unsigned c) { return needsNoBlankBesideCode(c) || c == '"' || c == ' '; });
 
-// Asked at every scanned character: the first letter is tested before the
-// rest is compared, so most characters cost one comparison.
+// Asked at the characters that need a closer look: the first letter is
+// tested before the rest is compared.
 bool startsWith(std::string_view line, int position, std::string_view word) {
   const auto at = static_cast<size_t>(position - 1);
   if (line.size() - at < word.size()) return false;
@@ -123,8 +123,8 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
   const size_t end = line.size();
   // The line is scanned from a copy followed by zero bytes, so that blocks
   // may be read at any place of it. A zero byte, as the end of the line,
-  // lets no blank before it go. The buffers only grow: a resize
-  // to a greater length would fill the bytes it adds, line after line.
+  // lets no blank before it go. The buffers only grow: a resize to a
+  // greater length would fill the bytes it adds, line after line.
   if (input_.size() < end + blockPadding) input_.resize(end + blockPadding);
   char* const in = input_.data();
   std::memcpy(in, line.data(), end);
