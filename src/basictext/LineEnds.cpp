@@ -16,11 +16,10 @@ std::uint64_t lineEndsPlainly(const char* block, std::size_t n) {
   return bits;
 }
 
-// The bits of the last block when it is short: it may not be read past its
-// end. whole is the number of whole blocks before it.
-void findInShortBlock(const char* bytes, std::size_t size, std::size_t whole, std::uint64_t* ends) {
-  if (const std::size_t rest = size - whole * lineEndBlock; rest != 0)
-    ends[whole] = lineEndsPlainly(bytes + whole * lineEndBlock, rest);
+// The bits of the last block when it is short (rest bytes at block): it may
+// not be read past its end.
+void findInShortBlock(const char* block, std::size_t rest, std::uint64_t* ends) {
+  if (rest != 0) *ends = lineEndsPlainly(block, rest);
 }
 
 #if defined(__x86_64__)
@@ -55,23 +54,23 @@ __attribute__((target("avx2"))) std::uint64_t blockEndsAvx2(const char* block) {
 }  // namespace
 
 void findLineEndsPlainly(const char* bytes, std::size_t size, std::uint64_t* ends) {
-  std::size_t k = 0;
-  for (; (k + 1) * lineEndBlock <= size; ++k) ends[k] = lineEndsPlainly(bytes + k * lineEndBlock, lineEndBlock);
-  findInShortBlock(bytes, size, k, ends);
+  const char* const last = bytes + size / lineEndBlock * lineEndBlock;
+  for (const char* block = bytes; block != last; block += lineEndBlock) *ends++ = lineEndsPlainly(block, lineEndBlock);
+  findInShortBlock(last, size % lineEndBlock, ends);
 }
 
 #if defined(__x86_64__)
 
 void findLineEndsSse2(const char* bytes, std::size_t size, std::uint64_t* ends) {
-  std::size_t k = 0;
-  for (; (k + 1) * lineEndBlock <= size; ++k) ends[k] = blockEndsSse2(bytes + k * lineEndBlock);
-  findInShortBlock(bytes, size, k, ends);
+  const char* const last = bytes + size / lineEndBlock * lineEndBlock;
+  for (const char* block = bytes; block != last; block += lineEndBlock) *ends++ = blockEndsSse2(block);
+  findInShortBlock(last, size % lineEndBlock, ends);
 }
 
 __attribute__((target("avx2"))) void findLineEndsAvx2(const char* bytes, std::size_t size, std::uint64_t* ends) {
-  std::size_t k = 0;
-  for (; (k + 1) * lineEndBlock <= size; ++k) ends[k] = blockEndsAvx2(bytes + k * lineEndBlock);
-  findInShortBlock(bytes, size, k, ends);
+  const char* const last = bytes + size / lineEndBlock * lineEndBlock;
+  for (const char* block = bytes; block != last; block += lineEndBlock) *ends++ = blockEndsAvx2(block);
+  findInShortBlock(last, size % lineEndBlock, ends);
 }
 
 bool hasAvx2() { return __builtin_cpu_supports("avx2"); }
