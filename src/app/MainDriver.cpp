@@ -111,9 +111,6 @@ void MainDriver::passOne() {
 }
 
 void MainDriver::passTwo() {
-  // Pass 2 never waits for its input (a regular file, or the bytes pass 1
-  // kept), and reads it on a thread that must not draw.
-  files_.setBeforeBlockingRead({});
   files_.reopenInput();
   files_.openOutput(run_.outputName);
   screen_.clear();

@@ -32,8 +32,9 @@ void Passes::rewriteAllLines(const LineSource& source) {
 }
 
 void Passes::rewriteInputOf(TextFile& files) {
-  // Each thread touches only its own file until the reading thread has
-  // stopped; then a failure abandons both, as it would with one thread.
+  // The lines are read ahead of their writing: a failed read must leave the
+  // output to the lines read before it, and is raised after them; then
+  // both files are abandoned, as with one thread.
   files.setFailuresAbandonFiles(false);
   try {
     rewriteAllLines({[&files] { return files.atEnd(); }, [&files] { return files.readLine(); }});

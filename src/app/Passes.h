@@ -35,8 +35,8 @@ class Passes {
   void rewriteLine(std::string_view line) {
     if (!line.empty()) combiner_->accept(rewriter_->rewrite(line));
   }
-  // Pass 2 over every line of source, instead of rewriteLine: read and
-  // rewritten on a second thread while this one reports and writes them
+  // Pass 2 over every line of source, instead of rewriteLine: rewritten on
+  // a second thread while this one reads, reports and writes them
   // (TwoThreadPassTwo.h).
   void rewriteAllLines(const LineSource& source);
   // The same over the input of files; a failure abandons both files.

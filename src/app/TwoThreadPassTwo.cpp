@@ -19,21 +19,22 @@
 
 #include "basictext/TerminationRequest.h"
 
-
 namespace gronch {
 namespace {
 
-// A piece of a batch's text.
+// A piece of one of a batch's two texts.
 struct Span {
   std::uint32_t at = 0;
   std::uint32_t size = 0;
+  bool inOutput = false;  // in the text the rewriting thread writes
 };
 
-// What the rewriter reported and decided for one line.
+// One line as read, and what the rewriter reported and decided for it.
 struct RewrittenLine {
+  Span input;
   bool headerReported = false;
   bool scanReported = false;
-  Span line;         // the line as the header report gave it
+  Span headerLine;   // the line as the header report gave it
   Span scannedLine;  // the line as the scan report gave it
   LineNumber headerNumber = 0;
   int headerPrefixLength = 0;
@@ -42,7 +43,7 @@ struct RewrittenLine {
   // What the rewrite added to the counters.
   long blanksDeleted = 0;
   Number remarksDeleted = 0;
-  // The disposition, its text in the batch.
+  // The disposition, its text in the output text.
   LineDisposition::Kind kind = LineDisposition::Kind::Drop;
   bool takesNothingBehind = false;
   Span text;
@@ -50,31 +51,53 @@ struct RewrittenLine {
   int prefixLength = 0;
 };
 
-// About 64 KB of the input's lines, recorded one after the other; the texts
-// in one buffer, so that a batch costs no allocation once it is reused.
+// About 32 KB of the input's lines: read by the calling thread, rewritten by
+// the rewriting thread, then shown and written by the calling thread. The
+// texts lie in two buffers, one for each thread to append to, kept from
+// batch to batch.
 struct Batch {
-  static constexpr std::size_t textBytes = 64 * 1024;
+  static constexpr std::size_t inputBytes = 32 * 1024;
   static constexpr std::size_t lineCount = 1024;
 
   Batch() {
-    text.reserve(textBytes + 3 * (maxLineLength + 1));
+    input.reserve(inputBytes + maxLineLength);
+    output.reserve(inputBytes + maxLineLength + lineCount);
     lines.reserve(lineCount);
   }
-  bool full() const { return text.size() >= textBytes || lines.size() >= lineCount; }
-  Span append(std::string_view s) {
-    const Span span{static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(s.size())};
+  bool full() const { return input.size() >= inputBytes || lines.size() >= lineCount; }
+  static Span append(std::string& text, std::string_view s, bool inOutput) {
+    const Span span{static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(s.size()),
+                    inOutput};
     text.append(s);
     return span;
   }
-  std::string_view view(Span s) const { return std::string_view(text).substr(s.at, s.size); }
+  std::string_view view(Span s) const {
+    return std::string_view(s.inOutput ? output : input).substr(s.at, s.size);
+  }
   void clear() {
-    text.clear();
+    input.clear();
+    output.clear();
     lines.clear();
+    readFailure = nullptr;
+    rewriteFailure = nullptr;
+    linesRewritten = 0;
+    inputEnded = false;
   }
 
-  std::string text;
+  std::string input;
+  std::string output;
   std::vector<RewrittenLine> lines;
+  // After the lines: the read that failed, or the end of the input.
+  std::exception_ptr readFailure;
+  bool inputEnded = false;
+  // The rewrite that failed (out of memory), after the lines rewritten.
+  std::exception_ptr rewriteFailure;
+  std::size_t linesRewritten = 0;
+  int lastScanPosition = 0;  // after the batch's last line
 };
+
+// At most this many batches are between reading and showing at a time.
+constexpr std::size_t batchesInFlight = 3;
 
 // Waits until ready() holds, with lock held on entry and on return. The
 // other thread is usually a moment away from making it hold, and waking a
@@ -104,100 +127,51 @@ bool hasTwoProcessors() {
   return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
 }
 
-// The batches from the reading thread to the calling thread, in order, at
-// most a few in flight; used batches go back to be filled again.
-class BatchQueue {
+// Batches from one thread to the other, in order. The calling thread keeps
+// no more than batchesInFlight batches out, so handing over never waits.
+class Handover {
  public:
-  static constexpr std::size_t capacity = 3;
+  explicit Handover(bool spin) : spin_(spin) {}
 
-  BatchQueue() : spin_(hasTwoProcessors()) { spare_.reserve(capacity + 2); }
-
-  // Reading thread: a batch to fill.
-  std::unique_ptr<Batch> emptyBatch() {
+  void hand(std::unique_ptr<Batch> batch) {
     {
       std::lock_guard lock(mutex_);
-      if (!spare_.empty()) {
-        std::unique_ptr<Batch> b = std::move(spare_.back());
-        spare_.pop_back();
-        return b;
-      }
-    }
-    return std::make_unique<Batch>();
-  }
-  // Reading thread: waits for room; false once the queue is stopped.
-  bool hand(std::unique_ptr<Batch> batch) {
-    {
-      std::unique_lock lock(mutex_);
-      waitUntil(lock, roomMade_, spin_, [&] { return count_ < capacity || stopped_; });
-      if (stopped_) return false;
-      ring_[(first_ + count_) % capacity] = std::move(batch);
+      ring_[(first_ + count_) % ring_.size()] = std::move(batch);
       ++count_;
     }
-    filled_.notify_one();
-    return true;
+    changed_.notify_one();
   }
-  // Reading thread, last: nothing more comes; failure is what ended it.
-  void finish(std::exception_ptr failure, int lastScanPosition) noexcept {
-    {
-      std::lock_guard lock(mutex_);
-      failure_ = std::move(failure);
-      lastScanPosition_ = lastScanPosition;
-      finished_ = true;
-    }
-    filled_.notify_one();
-  }
-  bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
-
-  // Calling thread: the next batch, or nothing once the reading thread has
-  // finished and every batch it handed over was taken.
+  // The next batch; nothing once stopped.
   std::unique_ptr<Batch> take() {
-    std::unique_ptr<Batch> b;
-    {
-      std::unique_lock lock(mutex_);
-      waitUntil(lock, filled_, spin_, [&] { return count_ > 0 || finished_; });
-      if (count_ == 0) return nullptr;
-      b = std::move(ring_[first_]);
-      first_ = (first_ + 1) % capacity;
-      --count_;
-    }
-    roomMade_.notify_one();
+    std::unique_lock lock(mutex_);
+    waitUntil(lock, changed_, spin_, [&] { return count_ > 0 || stopped_; });
+    if (stopped_) return nullptr;
+    std::unique_ptr<Batch> b = std::move(ring_[first_]);
+    first_ = (first_ + 1) % ring_.size();
+    --count_;
     return b;
   }
-  void giveBack(std::unique_ptr<Batch> batch) {
-    batch->clear();
-    std::lock_guard lock(mutex_);
-    spare_.push_back(std::move(batch));
-  }
-  // Calling thread: the reading thread is to stop at its next line.
   void stop() {
     {
       std::lock_guard lock(mutex_);
       stopped_ = true;
     }
-    roomMade_.notify_one();
+    changed_.notify_one();
   }
-  // Calling thread, once take() gave nothing.
-  const std::exception_ptr& failure() const { return failure_; }
-  int lastScanPosition() const { return lastScanPosition_; }
 
  private:
   const bool spin_;
   std::mutex mutex_;
-  std::condition_variable filled_;
-  std::condition_variable roomMade_;
-  std::array<std::unique_ptr<Batch>, capacity> ring_;
+  std::condition_variable changed_;
+  std::array<std::unique_ptr<Batch>, batchesInFlight> ring_;
   std::size_t first_ = 0;
   // Changed under the lock; read without it while spinning.
   std::atomic<std::size_t> count_{0};
   std::atomic<bool> stopped_{false};
-  std::atomic<bool> finished_{false};
-  std::exception_ptr failure_;
-  int lastScanPosition_ = 0;
-  std::vector<std::unique_ptr<Batch>> spare_;
 };
 
-// The observer of the reading thread's rewriter: records the reports that
-// the calling thread's observer takes, into the line being recorded.
+// The observer of the rewriting thread's rewriter: records the reports that
+// the calling thread's observer takes, into the line being rewritten.
 class Recorder {
  public:
   explicit Recorder(const RewriteObserver& shown)
@@ -210,10 +184,10 @@ class Recorder {
     if (scans_) o.scanned = &onScanned;
     return o;
   }
-  // The next line is recorded at the end of batch.
-  void start(Batch& batch) {
+  void start(Batch& batch, RewrittenLine& line) {
     batch_ = &batch;
-    line_ = &batch.lines.emplace_back();
+    line_ = &line;
+    input_ = batch.view(line.input);
   }
   void finish(const LineDisposition& d, long blanksBefore, Number remarksBefore,
               const RunCounters& after) {
@@ -222,25 +196,26 @@ class Recorder {
     r.remarksDeleted = after.remarksDeleted - remarksBefore;
     r.kind = d.kind;
     r.takesNothingBehind = d.takesNothingBehind;
-    r.text = batch_->append(d.text);
+    r.text = Batch::append(batch_->output, d.text, true);
     r.lineNumber = d.lineNumber;
     r.prefixLength = d.prefixLength;
-    line_ = nullptr;
-  }
-  // A line whose rewrite failed (out of memory) is not handed on.
-  void dropUnfinished() {
-    if (line_) batch_->lines.pop_back();
-    line_ = nullptr;
   }
 
  private:
+  // The line reported, as a rule the line as read: then it is not copied.
+  Span spanOf(std::string_view line) {
+    if (line.data() == input_.data() && line.size() == input_.size()) return line_->input;
+    if (line.data() >= input_.data() && line.data() + line.size() <= input_.data() + input_.size())
+      return Span{line_->input.at + static_cast<std::uint32_t>(line.data() - input_.data()),
+                  static_cast<std::uint32_t>(line.size()), false};
+    return Batch::append(batch_->output, line, true);
+  }
   static void onHeader(void* user, std::string_view line, LineNumber lineNumber, int prefixLength,
                        const RunCounters&) {
     auto& self = *static_cast<Recorder*>(user);
     RewrittenLine& r = *self.line_;
     r.headerReported = true;
-    r.line = self.batch_->append(line);
-    self.headerLine_ = line;
+    r.headerLine = self.spanOf(line);
     r.headerNumber = lineNumber;
     r.headerPrefixLength = prefixLength;
   }
@@ -248,10 +223,7 @@ class Recorder {
     auto& self = *static_cast<Recorder*>(user);
     RewrittenLine& r = *self.line_;
     r.scanReported = true;
-    // The same line as the header's, as a rule: its text is kept once.
-    const bool sameAsHeader = r.headerReported && line.data() == self.headerLine_.data() &&
-                              line.size() == self.headerLine_.size();
-    r.scannedLine = sameAsHeader ? r.line : self.batch_->append(line);
+    r.scannedLine = self.spanOf(line);
     r.firstScanned = first;
     r.lastScanned = last;
   }
@@ -260,16 +232,16 @@ class Recorder {
   bool scans_;
   Batch* batch_ = nullptr;
   RewrittenLine* line_ = nullptr;
-  std::string_view headerLine_;
+  std::string_view input_;
 };
 
-// Reads and rewrites on a thread of its own, started with the calling
-// thread's context and counters at the start of the pass.
-class ReadingThread {
+// Rewrites the lines of each batch handed to it, on a thread of its own,
+// with the calling thread's context and counters at the start of the pass.
+class RewritingThread {
  public:
-  ReadingThread(const RewriteContext& context, const LineSource& source, BatchQueue& queue)
-      : context_(context), counters_(context.counters), source_(source), queue_(queue),
-        recorder_(context.observer) {
+  RewritingThread(const RewriteContext& context, Handover& toRewrite, Handover& rewritten)
+      : context_(context), counters_(context.counters), toRewrite_(toRewrite),
+        rewritten_(rewritten), recorder_(context.observer) {
     // Termination signals go to the calling thread, which shows the screen
     // and acts on them. Crash signals stay open, so that a fault here still
     // runs their cleanup rather than ending the program with it undone.
@@ -285,75 +257,87 @@ class ReadingThread {
     }
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
   }
-  ~ReadingThread() {
-    queue_.stop();
+  ~RewritingThread() {
+    toRewrite_.stop();
     thread_.join();
   }
-  ReadingThread(const ReadingThread&) = delete;
-  ReadingThread& operator=(const ReadingThread&) = delete;
+  RewritingThread(const RewritingThread&) = delete;
+  RewritingThread& operator=(const RewritingThread&) = delete;
 
  private:
   void run() noexcept {
-    // Its reads never wait for the user (pass 2 reads a regular file or
-    // the bytes pass 1 kept): a noted signal is left to the calling thread.
-    termination::actedOnHere = false;
-    std::exception_ptr failure;
-    int lastScanPosition = 0;
-    try {
-      lastScanPosition = readAndRewrite();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    queue_.finish(std::move(failure), lastScanPosition);
-  }
-
-  int readAndRewrite() {
     LineRewriter rewriter(RewriteContext{context_.options, counters_, context_.references,
                                          context_.protect, recorder_.observer(),
                                          context_.linesAscend});
-    std::unique_ptr<Batch> batch = queue_.emptyBatch();
-    try {
-      while (!source_.atEnd()) {
-        if (queue_.stopped()) return 0;
-        const std::string_view line = source_.readLine();
-        // Pass 1 let empty lines through only at the end, where they are skipped.
-        if (line.empty()) continue;
-        const long blanksBefore = counters_.blanksDeleted;
-        const Number remarksBefore = counters_.remarksDeleted;
-        recorder_.start(*batch);
-        const LineDisposition& d = rewriter.rewrite(line);
-        recorder_.finish(d, blanksBefore, remarksBefore, counters_);
-        if (batch->full()) {
-          if (!queue_.hand(std::move(batch))) return 0;
-          batch = queue_.emptyBatch();
-        }
+    while (std::unique_ptr<Batch> batch = toRewrite_.take()) {
+      bool failed = false;
+      try {
+        rewriteLines(rewriter, *batch);
+      } catch (...) {
+        batch->rewriteFailure = std::current_exception();
+        failed = true;
       }
-    } catch (...) {
-      // The lines read before the failure are shown and written first.
-      recorder_.dropUnfinished();
-      if (batch && !batch->lines.empty()) queue_.hand(std::move(batch));
-      throw;
+      batch->lastScanPosition = rewriter.lastScanPosition();
+      rewritten_.hand(std::move(batch));
+      // The calling thread stops at the failure, before any later batch.
+      if (failed) return;
     }
-    if (!batch->lines.empty() && !queue_.hand(std::move(batch))) return 0;
-    return rewriter.lastScanPosition();
+  }
+
+  void rewriteLines(LineRewriter& rewriter, Batch& batch) {
+    for (std::size_t i = 0; i < batch.lines.size(); ++i) {
+      RewrittenLine& r = batch.lines[i];
+      const long blanksBefore = counters_.blanksDeleted;
+      const Number remarksBefore = counters_.remarksDeleted;
+      recorder_.start(batch, r);
+      const LineDisposition& d = rewriter.rewrite(batch.view(r.input));
+      recorder_.finish(d, blanksBefore, remarksBefore, counters_);
+      batch.linesRewritten = i + 1;
+    }
   }
 
   const RewriteContext& context_;
   RunCounters counters_;
-  const LineSource& source_;
-  BatchQueue& queue_;
+  Handover& toRewrite_;
+  Handover& rewritten_;
   Recorder recorder_;
   std::thread thread_;
 };
+
+// Reads lines into batch until it is full or the input ends. A failure of
+// the reading is kept in the batch, to be raised after its lines; a noted
+// signal is left to the frames that show the lines read before it.
+void readInto(Batch& batch, const LineSource& source) {
+  termination::heldOff = true;
+  struct HeldOffUntilReturn {
+    ~HeldOffUntilReturn() { termination::heldOff = false; }
+  } heldOffUntilReturn;
+  try {
+    while (!batch.full()) {
+      if (source.atEnd()) {
+        batch.inputEnded = true;
+        return;
+      }
+      const std::string_view line = source.readLine();
+      // Pass 1 let empty lines through only at the end, where they are skipped.
+      if (line.empty()) continue;
+      batch.lines.emplace_back().input = Batch::append(batch.input, line, false);
+    }
+  } catch (...) {
+    batch.readFailure = std::current_exception();
+  }
+}
 
 // The calls one thread makes for each line, in its order: the header with
 // the counters before the line, the blanks, the scan, the remark, the
 // combiner.
 void replay(const Batch& batch, const RewriteObserver& shown, RunCounters& counters,
             LineCombiner& combiner, LineDisposition& d) {
-  for (const RewrittenLine& r : batch.lines) {
+  for (std::size_t i = 0; i < batch.linesRewritten; ++i) {
+    const RewrittenLine& r = batch.lines[i];
     if (r.headerReported)
-      shown.lineHeader(shown.user, batch.view(r.line), r.headerNumber, r.headerPrefixLength, counters);
+      shown.lineHeader(shown.user, batch.view(r.headerLine), r.headerNumber, r.headerPrefixLength,
+                       counters);
     counters.blanksDeleted += r.blanksDeleted;
     if (r.scanReported) shown.scanned(shown.user, batch.view(r.scannedLine), r.firstScanned, r.lastScanned);
     counters.remarksDeleted += r.remarksDeleted;
@@ -370,20 +354,44 @@ void replay(const Batch& batch, const RewriteObserver& shown, RunCounters& count
 
 int rewriteOnTwoThreads(const RewriteContext& context, LineCombiner& combiner,
                         const LineSource& source) {
-  BatchQueue queue;
+  const bool spin = hasTwoProcessors();
+  Handover toRewrite(spin), rewritten(spin);
+  std::vector<std::unique_ptr<Batch>> spare;
   LineDisposition d;
-  {
-    // Stopped and joined on every way out, also when a write fails or a
-    // signal is acted on here.
-    ReadingThread reading(context, source, queue);
-    while (std::unique_ptr<Batch> batch = queue.take()) {
-      replay(*batch, context.observer, context.counters, combiner, d);
-      queue.giveBack(std::move(batch));
+  int lastScanPosition = 0;
+  // Stopped and joined on every way out, also when a write fails or a
+  // signal is acted on here.
+  RewritingThread rewriting(context, toRewrite, rewritten);
+  std::size_t inFlight = 0;
+  bool readingOver = false;
+  for (;;) {
+    // Reading ahead while there is room, so that the rewriting thread always
+    // has a batch in hand.
+    while (!readingOver && inFlight < batchesInFlight) {
+      std::unique_ptr<Batch> batch;
+      if (spare.empty()) {
+        batch = std::make_unique<Batch>();
+      } else {
+        batch = std::move(spare.back());
+        spare.pop_back();
+      }
+      readInto(*batch, source);
+      readingOver = batch->inputEnded || batch->readFailure;
+      toRewrite.hand(std::move(batch));
+      ++inFlight;
     }
+    if (inFlight == 0) break;
+    std::unique_ptr<Batch> batch = rewritten.take();
+    --inFlight;
+    replay(*batch, context.observer, context.counters, combiner, d);
+    lastScanPosition = batch->lastScanPosition;
+    // What failed comes after the lines before it.
+    if (batch->rewriteFailure) std::rethrow_exception(batch->rewriteFailure);
+    if (batch->readFailure) std::rethrow_exception(batch->readFailure);
+    batch->clear();
+    spare.push_back(std::move(batch));
   }
-  // What ended the reading thread comes after all the lines read before it.
-  if (queue.failure()) std::rethrow_exception(queue.failure());
-  return queue.lastScanPosition();
+  return lastScanPosition;
 }
 
 }  // namespace gronch

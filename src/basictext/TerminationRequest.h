@@ -29,10 +29,11 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 inline bool take() noexcept { return !taken.exchange(true); }
 
-// False on a thread that works for the main loop and never waits on the
-// user's behalf (the reader of pass 2): it leaves noted signals to the main
-// loop, which acts on them at its next wait or frame.
-inline thread_local bool actedOnHere = true;
+// Set while the main loop reads ahead of what it shows (pass 2 reads lines
+// some time before it shows them), where no read waits: a noted signal is
+// then left to the next frame, so that the last screen shows the work done
+// up to the signal.
+inline bool heldOff = false;
 
 }  // namespace termination
 
@@ -40,7 +41,7 @@ inline thread_local bool actedOnHere = true;
 // once a signal was noted, unless the fallback has taken it already. Never
 // while another exception unwinds the stack: the next wait or frame acts.
 inline void actOnTerminationSignal() {
-  if (termination::noted != 0 && termination::actedOnHere && std::uncaught_exceptions() == 0 &&
+  if (termination::noted != 0 && !termination::heldOff && std::uncaught_exceptions() == 0 &&
       termination::take())
     throw TerminationRequested{termination::noted};
 }

@@ -53,10 +53,10 @@ class TextFile {
   }
   void closeAll();    // closes the input; completes and renames the output
   void abandonAll() noexcept;  // closes the input; removes the temporary output
-  // While one thread reads the input and another writes the output, a
-  // failure of the one must not touch the other's file: with false, a
-  // failure leaves both files as they are, and the caller abandons them once
-  // the other thread has stopped.
+  // While lines are read ahead of their writing, a failed read must not
+  // take the output from the lines read before it: with false, a failure
+  // leaves both files as they are, and the caller abandons them when it
+  // raises the failure.
   void setFailuresAbandonFiles(bool abandon) { failuresAbandonFiles_ = abandon; }
 
   // Called before every read of the input that may block, so that the
