@@ -102,16 +102,21 @@ constexpr std::size_t batchesInFlight = 3;
 // Waits until ready() holds, with lock held on entry and on return. The
 // other thread is usually a moment away from making it hold, and waking a
 // thread that sleeps can take far longer than that moment on a busy or
-// virtual machine: when the threads have a processor each, a short spin
-// comes first.
+// virtual machine: when spin is set, a short spin comes first. A spin that
+// runs out says that the other thread is held up (another program is busy on
+// its processor), and waits long enough to sleep through: spin is cleared.
 template <typename Ready>
-void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, bool spin,
+void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, bool& spin,
                Ready ready) {
   if (ready()) return;
   if (spin) {
     lock.unlock();
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
-    while (!ready() && std::chrono::steady_clock::now() < giveUp) {
+    while (!ready()) {
+      if (std::chrono::steady_clock::now() >= giveUp) {
+        spin = false;
+        break;
+      }
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
 #endif
@@ -121,11 +126,42 @@ void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& chan
   changed.wait(lock, ready);
 }
 
-// Whether this process may run on more than one processor at a time.
-bool hasTwoProcessors() {
-  cpu_set_t set;
-  return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
-}
+// The two threads of the pass on processors of their own. Left to itself,
+// the scheduler may keep the new thread on the processor of the thread that
+// started it, and the two then take turns instead of working side by side.
+// So the calling thread stays on the processor it is on until the pass is
+// over, and the rewriting thread is given the others it may use.
+class ProcessorSplit {
+ public:
+  ProcessorSplit() {
+    const int current = sched_getcpu();
+    if (current < 0 || pthread_getaffinity_np(pthread_self(), sizeof saved_, &saved_) != 0) return;
+    if (!CPU_ISSET(current, &saved_) || CPU_COUNT(&saved_) < 2) return;
+    cpu_set_t here;
+    CPU_ZERO(&here);
+    CPU_SET(current, &here);
+    if (pthread_setaffinity_np(pthread_self(), sizeof here, &here) != 0) return;
+    others_ = saved_;
+    CPU_CLR(current, &others_);
+    split_ = true;
+  }
+  ~ProcessorSplit() {
+    if (split_) pthread_setaffinity_np(pthread_self(), sizeof saved_, &saved_);
+  }
+  ProcessorSplit(const ProcessorSplit&) = delete;
+  ProcessorSplit& operator=(const ProcessorSplit&) = delete;
+
+  // Whether the threads have a processor each.
+  bool split() const { return split_; }
+  void moveToTheOthers(std::thread& thread) const {
+    if (split_) pthread_setaffinity_np(thread.native_handle(), sizeof others_, &others_);
+  }
+
+ private:
+  bool split_ = false;
+  cpu_set_t saved_;
+  cpu_set_t others_;
+};
 
 // Batches from one thread to the other, in order. The calling thread keeps
 // no more than batchesInFlight batches out, so handing over never waits.
@@ -160,7 +196,7 @@ class Handover {
   }
 
  private:
-  const bool spin_;
+  bool spin_;  // the taking thread's: whether its waits spin first
   std::mutex mutex_;
   std::condition_variable changed_;
   std::array<std::unique_ptr<Batch>, batchesInFlight> ring_;
@@ -239,7 +275,8 @@ class Recorder {
 // with the calling thread's context and counters at the start of the pass.
 class RewritingThread {
  public:
-  RewritingThread(const RewriteContext& context, Handover& toRewrite, Handover& rewritten)
+  RewritingThread(const RewriteContext& context, Handover& toRewrite, Handover& rewritten,
+                  const ProcessorSplit& processors)
       : context_(context), counters_(context.counters), toRewrite_(toRewrite),
         rewritten_(rewritten), recorder_(context.observer) {
     // Termination signals go to the calling thread, which shows the screen
@@ -256,6 +293,7 @@ class RewritingThread {
       throw;
     }
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    processors.moveToTheOthers(thread_);
   }
   ~RewritingThread() {
     toRewrite_.stop();
@@ -354,14 +392,14 @@ void replay(const Batch& batch, const RewriteObserver& shown, RunCounters& count
 
 int rewriteOnTwoThreads(const RewriteContext& context, LineCombiner& combiner,
                         const LineSource& source) {
-  const bool spin = hasTwoProcessors();
-  Handover toRewrite(spin), rewritten(spin);
+  const ProcessorSplit processors;
+  Handover toRewrite(processors.split()), rewritten(processors.split());
   std::vector<std::unique_ptr<Batch>> spare;
   LineDisposition d;
   int lastScanPosition = 0;
   // Stopped and joined on every way out, also when a write fails or a
   // signal is acted on here.
-  RewritingThread rewriting(context, toRewrite, rewritten);
+  RewritingThread rewriting(context, toRewrite, rewritten, processors);
   std::size_t inFlight = 0;
   bool readingOver = false;
   for (;;) {
