@@ -109,7 +109,6 @@ class BatchRun {
       concerned = &outputName;
       if (!toStandardOutput) files_.openOutput(job.output);
       Passes passes(run);
-      // A failure is the input's, unless a write is under way.
       passes.beginPass2([&](std::string_view line) {
         concerned = &outputName;
         sizeAfter += static_cast<long long>(line.size()) + 2;
@@ -117,10 +116,12 @@ class BatchRun {
           standardOutput.writeLine(line);
         else
           files_.writeLine(line);
-        concerned = &inputName;
       });
-      concerned = &inputName;
-      passes.rewriteInputOf(files_);
+      for (;;) {
+        concerned = &inputName;
+        if (files_.atEnd()) break;
+        passes.rewriteLine(files_.readLine());
+      }
       passes.endPass2();
       concerned = &outputName;
       if (toStandardOutput) standardOutput.flush();

@@ -117,7 +117,7 @@ void MainDriver::passTwo() {
   DisplayReports reports(display_, run_);
   Passes passes(run_, {}, reports.rewriteObserver());
   passes.beginPass2([this](std::string_view line) { files_.writeLine(line); });
-  passes.rewriteInputOf(files_);
+  while (!files_.atEnd()) passes.rewriteLine(files_.readLine());
   passes.endPass2();
   files_.closeAll();
   display_.showFinalTotals(run_.lastScanPosition, passTotals(run_.counters));

@@ -22,33 +22,15 @@ void Passes::scanLine(std::string_view line) {
 }
 
 void Passes::beginPass2(LineCombiner::LineWriter writeLine) {
-  rewriter_.emplace(rewriteContext());
+  rewriter_.emplace(RewriteContext{run_.options, run_.counters, run_.references, run_.protect,
+                                   rewriteObserver_, run_.linesAscend});
   combiner_.emplace(run_.options, run_.counters, run_.references, std::move(writeLine),
                     run_.linesAscend);
 }
 
-void Passes::rewriteAllLines(const LineSource& source) {
-  twoThreadScanPosition_ = rewriteOnTwoThreads(rewriteContext(), *combiner_, source);
-}
-
-void Passes::rewriteInputOf(TextFile& files) {
-  // The lines are read ahead of their writing: a failed read must leave the
-  // output to the lines read before it, and is raised after them; then
-  // both files are abandoned, as with one thread.
-  files.setFailuresAbandonFiles(false);
-  try {
-    rewriteAllLines({[&files] { return files.atEnd(); }, [&files] { return files.readLine(); }});
-  } catch (...) {
-    files.setFailuresAbandonFiles(true);
-    files.abandonAll();
-    throw;
-  }
-  files.setFailuresAbandonFiles(true);
-}
-
 void Passes::endPass2() {
   combiner_->finish();
-  run_.lastScanPosition = twoThreadScanPosition_ ? *twoThreadScanPosition_ : rewriter_->lastScanPosition();
+  run_.lastScanPosition = rewriter_->lastScanPosition();
 }
 
 }  // namespace gronch

@@ -9,8 +9,6 @@
 #include <string_view>
 
 #include "app/RunState.h"
-#include "app/TwoThreadPassTwo.h"
-#include "basictext/TextFile.h"
 #include "refs/ReferenceScanner.h"
 #include "refs/ScanObserver.h"
 #include "rewrite/LineCombiner.h"
@@ -35,21 +33,10 @@ class Passes {
   void rewriteLine(std::string_view line) {
     if (!line.empty()) combiner_->accept(rewriter_->rewrite(line));
   }
-  // Pass 2 over every line of source, instead of rewriteLine: rewritten on
-  // a second thread while this one reads, reports and writes them
-  // (TwoThreadPassTwo.h).
-  void rewriteAllLines(const LineSource& source);
-  // The same over the input of files; a failure abandons both files.
-  void rewriteInputOf(TextFile& files);
   // Writes the pending line and keeps the last scan position for the totals.
   void endPass2();
 
  private:
-  RewriteContext rewriteContext() const {
-    return RewriteContext{run_.options, run_.counters, run_.references, run_.protect,
-                          rewriteObserver_, run_.linesAscend};
-  }
-
   RunState& run_;
   RewriteObserver rewriteObserver_;
   ReferenceScanner scanner_;
@@ -57,7 +44,6 @@ class Passes {
   bool sawEmptyLine_ = false;                     // pass 1
   std::optional<LineRewriter> rewriter_;
   std::optional<LineCombiner> combiner_;
-  std::optional<int> twoThreadScanPosition_;  // set by rewriteInputOf
 };
 
 }  // namespace gronch

@@ -29,20 +29,13 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 inline bool take() noexcept { return !taken.exchange(true); }
 
-// Set while the main loop reads ahead of what it shows (pass 2 reads lines
-// some time before it shows them), where no read waits: a noted signal is
-// then left to the next frame, so that the last screen shows the work done
-// up to the signal.
-inline bool heldOff = false;
-
 }  // namespace termination
 
 // For the main loop, at every wait and frame: throws TerminationRequested
 // once a signal was noted, unless the fallback has taken it already. Never
 // while another exception unwinds the stack: the next wait or frame acts.
 inline void actOnTerminationSignal() {
-  if (termination::noted != 0 && !termination::heldOff && std::uncaught_exceptions() == 0 &&
-      termination::take())
+  if (termination::noted != 0 && std::uncaught_exceptions() == 0 && termination::take())
     throw TerminationRequested{termination::noted};
 }
 

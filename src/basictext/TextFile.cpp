@@ -12,7 +12,7 @@ auto TextFile::guarded(Step step) -> decltype(step()) {
   try {
     return step();
   } catch (...) {
-    if (failuresAbandonFiles_) abandonAll();
+    abandonAll();
     throw;
   }
 }

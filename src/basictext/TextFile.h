@@ -53,11 +53,6 @@ class TextFile {
   }
   void closeAll();    // closes the input; completes and renames the output
   void abandonAll() noexcept;  // closes the input; removes the temporary output
-  // While lines are read ahead of their writing, a failed read must not
-  // take the output from the lines read before it: with false, a failure
-  // leaves both files as they are, and the caller abandons them when it
-  // raises the failure.
-  void setFailuresAbandonFiles(bool abandon) { failuresAbandonFiles_ = abandon; }
 
   // Called before every read of the input that may block, so that the
   // screen can be presented before the program waits.
@@ -78,7 +73,6 @@ class TextFile {
   std::string inputName_;  // named by the protected-program message
   std::string decoded_;    // a tokenized input's ASCII form, which reader_ frames
   bool protected_ = false;
-  bool failuresAbandonFiles_ = true;
   AtomicOutputFile output_;
 };
 
