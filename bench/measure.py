@@ -96,9 +96,9 @@ def run_headless(gronch, workdir, name):
         inp.write(stdin)
         inp.seek(0)
         rss_file = os.path.join(workdir, "rss")
-        start = time.perf_counter()
         proc = subprocess.Popen(timed([gronch], rss_file), cwd=workdir, stdin=inp, stdout=out,
                                 stderr=subprocess.DEVNULL)
+        start = time.perf_counter()  # Popen returns once the command is exec'd
         status, _ = wait_child(proc.pid)
         rss = read_rss(rss_file)
         seconds = time.perf_counter() - start
@@ -114,9 +114,9 @@ def run_awk(program):
     """(b): the bare two-pass text pass, as the shell would run it."""
     # Started directly, without GNU time around it: its memory is not
     # reported, and the bare pass is timed as the shell would run it.
-    start = time.perf_counter()
     with open(os.devnull, "wb") as null:
         proc = subprocess.Popen(["awk", "{print}", program, program], stdout=null)
+        start = time.perf_counter()  # Popen returns once awk is exec'd
         status, rss = wait_child(proc.pid)
     seconds = time.perf_counter() - start
     if status != 0:
@@ -127,7 +127,7 @@ def run_awk(program):
 def run_live(gronch, workdir, name, rows=25, columns=80, timeout=120.0):
     """(c): gronch in a pseudo-terminal, the dialog typed as a user would.
 
-    The time is taken from the start to the moment the completion question
+    The time is taken from the exec to the moment the completion question
     reaches the terminal: the two tones that follow it are waited out by
     design (about 0.6 s) and are no part of the work. The time to the exit
     is kept as total_seconds."""
@@ -135,7 +135,12 @@ def run_live(gronch, workdir, name, rows=25, columns=80, timeout=120.0):
         if f.upper().startswith("OUT."):
             os.unlink(os.path.join(workdir, f))
     rss_file = os.path.join(workdir, "rss")
-    start = time.perf_counter()
+    # Every figure is timed from the moment its command is exec'd, so that
+    # the ways of starting it are not measured: Popen returns then, while a
+    # fork of this whole interpreter for the pseudo-terminal takes a few
+    # milliseconds more. Here the moment is when the exec closes the
+    # child's end of the pipe below (pipes are made close-on-exec).
+    exec_read, exec_write = os.pipe()
     pid, fd = os.forkpty()
     if pid == 0:
         try:
@@ -148,6 +153,10 @@ def run_live(gronch, workdir, name, rows=25, columns=80, timeout=120.0):
             os._exit(127)
     # The size is set from the parent too, before the child can look at it.
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+    os.close(exec_write)
+    os.read(exec_read, 1)  # end of file: the child has exec'd
+    start = time.perf_counter()
+    os.close(exec_read)
 
     received = bytearray()
     to_type = list(zip(LIVE_PROMPTS, answers(name)))
