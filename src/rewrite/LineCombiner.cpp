@@ -61,7 +61,12 @@ void LineCombiner::flushPending() {
 
 void LineCombiner::startPending(const LineDisposition& d) {
   pendingLine_ = d.text;
-  pendingClosed_ = d.takesNothingBehind || blocksJoining(pendingLine_) || references_.endsLine(d.lineNumber);
+  unsearchedFrom_ = 0;
+  pendingClosed_ = d.takesNothingBehind || references_.endsLine(d.lineNumber);
+}
+
+bool LineCombiner::unsearchedPartBlocksJoining() const {
+  return blocksJoining(std::string_view(pendingLine_).substr(unsearchedFrom_));
 }
 
 void LineCombiner::accept(const LineDisposition& d) {
@@ -101,17 +106,18 @@ void LineCombiner::accept(const LineDisposition& d) {
     return;
   }
   const std::string_view statements = rightText(t, length(t) - d.prefixLength);
-  if (length(pendingLine_) + length(statements) < joinLimit) {
-    pendingLine_.push_back(':');
-    pendingLine_.append(statements);
-    // The colon parts the letters of the two lines: only the appended ones
-    // can hold a new IF, RETURN or ELSE.
-    pendingClosed_ = d.takesNothingBehind || blocksJoining(statements) || references_.endsLine(d.lineNumber);
-    counters_.linesCombined += 1;
-  } else {
+  if (length(pendingLine_) + length(statements) >= joinLimit || unsearchedPartBlocksJoining()) {
     writeLine_(pendingLine_);
     startPending(d);
+    return;
   }
+  pendingLine_.push_back(':');
+  // The colon parts the letters of the two lines: only the appended ones
+  // can hold a new IF, RETURN or ELSE.
+  unsearchedFrom_ = pendingLine_.size();
+  pendingLine_.append(statements);
+  pendingClosed_ = d.takesNothingBehind || references_.endsLine(d.lineNumber);
+  counters_.linesCombined += 1;
 }
 
 void LineCombiner::finish() {

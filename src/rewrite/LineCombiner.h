@@ -4,6 +4,7 @@
 // of the line, and the result stays below 240 bytes.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <utility>
 #include <string_view>
@@ -37,6 +38,7 @@ class LineCombiner {
  private:
   void flushPending();
   void startPending(const LineDisposition& d);
+  bool unsearchedPartBlocksJoining() const;
 
   bool combineLines_;  // the options are read once, when the combiner is made
   RunCounters& counters_;
@@ -45,10 +47,12 @@ class LineCombiner {
   bool linesAscend_;
   Text pendingLine_;
   // Nothing may be joined behind the pending line: its last part reads on to
-  // the end of the line or ends a range of line numbers, or it holds IF,
-  // RETURN or ELSE (found when the pending line starts and when a line is
-  // appended, never searched again).
+  // the end of the line or ends a range of line numbers.
   bool pendingClosed_ = false;
+  // An IF, RETURN or ELSE in the pending line closes it too. It is looked
+  // for only when a line could be joined, and only in the part from here
+  // on: the part before was searched when the last line was joined.
+  std::size_t unsearchedFrom_ = 0;
 };
 
 }  // namespace gronch
