@@ -105,7 +105,8 @@ void LineCombiner::accept(const LineDisposition& d) {
     startPending(d);
     return;
   }
-  const std::string_view statements = rightText(t, length(t) - d.prefixLength);
+  // The clean prefix lies within the text.
+  const std::string_view statements = t.substr(static_cast<size_t>(d.prefixLength));
   if (length(pendingLine_) + length(statements) >= joinLimit || unsearchedPartBlocksJoining()) {
     writeLine_(pendingLine_);
     startPending(d);
