@@ -164,8 +164,8 @@ void BM_accept(benchmark::State& state) {
   RunCounters counters;
   ReferenceSet references = ordered;
   std::size_t written = 0;
-  LineCombiner combiner(options, counters, references,
-                        [&written](std::string_view text) { written += text.size(); });
+  const auto count = [&written](std::string_view text) { written += text.size(); };
+  LineCombiner combiner(options, counters, references, count);
   std::size_t i = 0;
   for (auto _ : state) {
     combiner.accept(dispositions[i]);

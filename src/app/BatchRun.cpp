@@ -108,15 +108,16 @@ class BatchRun {
       long long sizeAfter = 0;
       concerned = &outputName;
       if (!toStandardOutput) files_.openOutput(job.output);
-      Passes passes(run);
-      passes.beginPass2([&](std::string_view line) {
+      const auto writeLine = [&](std::string_view line) {
         concerned = &outputName;
         sizeAfter += static_cast<long long>(line.size()) + 2;
         if (toStandardOutput)
           standardOutput.writeLine(line);
         else
           files_.writeLine(line);
-      });
+      };
+      Passes passes(run);
+      passes.beginPass2(writeLine);
       for (;;) {
         concerned = &inputName;
         if (files_.atEnd()) break;

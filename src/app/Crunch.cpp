@@ -18,7 +18,8 @@ CrunchResult crunchInMemory(const std::vector<Text>& program, const Options& opt
   passes.orderSets();
 
   CrunchResult result;
-  passes.beginPass2([&result](std::string_view line) { result.lines.emplace_back(line); });
+  const auto writeLine = [&result](std::string_view line) { result.lines.emplace_back(line); };
+  passes.beginPass2(writeLine);
   for (const Text& line : program) passes.rewriteLine(line);
   passes.endPass2();
   result.counters = run.counters;

@@ -115,8 +115,9 @@ void MainDriver::passTwo() {
   files_.openOutput(run_.outputName);
   screen_.clear();
   DisplayReports reports(display_, run_);
+  const auto writeLine = [this](std::string_view line) { files_.writeLine(line); };
   Passes passes(run_, {}, reports.rewriteObserver());
-  passes.beginPass2([this](std::string_view line) { files_.writeLine(line); });
+  passes.beginPass2(writeLine);
   while (!files_.atEnd()) passes.rewriteLine(files_.readLine());
   passes.endPass2();
   files_.closeAll();

@@ -21,7 +21,10 @@ bool isCleanPrefix(std::string_view text, int prefixLength) {
   // over them needs no other bound. Plain loops: find_first_not_of with a
   // set of digits calls memchr per character.
   if (prefix.back() != ' ') return false;
+  // Where the text holds eight bytes, its leading digits are first counted
+  // eight at a time.
   size_t i = 0;
+  if (text.size() >= 8) i = static_cast<size_t>(plainNumber::leadingDigitsOfEight(text.data()).count);
   while (prefix[i] >= '0' && prefix[i] <= '9') ++i;
   if (i == 0) return false;
   while (i < prefix.size() && prefix[i] == ' ') ++i;

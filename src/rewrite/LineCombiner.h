@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
-#include <utility>
 #include <string_view>
 
 #include "basictext/Types.h"
@@ -19,7 +17,24 @@ namespace gronch {
 
 class LineCombiner {
  public:
-  using LineWriter = std::function<void(std::string_view)>;
+  // Where the lines go: a reference to a callable taking a std::string_view,
+  // which must outlive the combiner (a temporary is refused). A line costs
+  // one plain indirect call, less than a std::function's.
+  class LineWriter {
+   public:
+    template <class Write>
+    LineWriter(const Write& write) noexcept  // NOLINT: a reference, as a function_ref
+        : target_(&write), call_([](const void* target, std::string_view line) {
+            (*static_cast<const Write*>(target))(line);
+          }) {}
+    template <class Write>
+    LineWriter(const Write&&) = delete;
+    void operator()(std::string_view line) const { call_(target_, line); }
+
+   private:
+    const void* target_;
+    void (*call_)(const void* target, std::string_view line);
+  };
 
   // The options are read here, once. linesAscend says that the program's
   // line numbers rise from line to line.
@@ -29,7 +44,7 @@ class LineCombiner {
   LineCombiner(const Options& options, RunCounters& counters, ReferenceSet& references,
                LineWriter writeLine, bool linesAscend = true)
       : combineLines_(options.combineLines()), counters_(counters), references_(references),
-        writeLine_(std::move(writeLine)), linesAscend_(linesAscend) {}
+        writeLine_(writeLine), linesAscend_(linesAscend) {}
 
   void accept(const LineDisposition& d);
   void finish();  // writes the pending line, even when it is empty

@@ -310,7 +310,8 @@ Script scriptOf(const std::vector<std::string>& program, const std::string& outp
   Passes passes(run, {}, recorder.rewriteObserver());
   passes.orderSets();
   recorder.add({Call::Kind::Clear});
-  passes.beginPass2([](std::string_view) {});
+  const auto writeNothing = [](std::string_view) {};
+  passes.beginPass2(writeNothing);
   for (const std::string& line : program) passes.rewriteLine(line);
   passes.endPass2();
   recorder.add({Call::Kind::FinalTotals, static_cast<Number>(run.lastScanPosition), -1, 0,

@@ -36,11 +36,14 @@ struct Combining {
   RunCounters counters;
   ReferenceSet references;
   Lines written;
+  struct Collect {
+    Lines& lines;
+    void operator()(std::string_view line) const { lines.emplace_back(line); }
+  } collect{written};
   LineCombiner combiner;
 
   explicit Combining(bool on, const std::vector<LineNumber>& referenced = {})
-      : options(combining(on)),
-        combiner(options, counters, references, [this](std::string_view line) { written.emplace_back(line); }) {
+      : options(combining(on)), combiner(options, counters, references, collect) {
     for (LineNumber v : referenced) references.add(v);
   }
   Lines run(const std::vector<LineDisposition>& dispositions) {
@@ -210,6 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrefixCase{"LeadingBlank", combine(" 40 C=3", 40, 1), {"10 A=1", " 40 C=3", "90 Z=9"}},
         PrefixCase{"LetterInPrefix", combine("50A B=3", 50, 4), {"10 A=1", "50A B=3", "90 Z=9"}},
         PrefixCase{"SeveralBlanks", combine("60   F=6", 60, 5), {"10 A=1:F=6:Z=9"}},
+        PrefixCase{"EightDigitsAndMore", combine("000000065 G=7", 65, 10), {"10 A=1:G=7:Z=9"}},
         PrefixCase{"NothingAfterPrefix", combine("70 ", 70, 3), {"10 A=1::Z=9"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -239,9 +243,8 @@ TEST(LineCombiner, LinesOutOfOrderAreNeverJoined) {
   RunCounters counters;
   ReferenceSet references;
   Lines written;
-  LineCombiner combiner(options, counters, references,
-                        [&](std::string_view line) { written.emplace_back(line); },
-                        /*linesAscend=*/false);
+  const auto collect = [&](std::string_view line) { written.emplace_back(line); };
+  LineCombiner combiner(options, counters, references, collect, /*linesAscend=*/false);
   for (const LineDisposition& d : {combine("10 GOSUB 30", 10, 3), combine("40 END", 40, 3),
                                    combine("30 PRINT 1", 30, 3), combine("35 RETURN", 35, 3)})
     combiner.accept(d);
