@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/RunState.h"
+#include "basictext/BasicText.h"
 #include "refs/ReferenceScanner.h"
 #include "refs/ScanObserver.h"
 #include "rewrite/LineCombiner.h"
@@ -24,7 +25,21 @@ class Passes {
       : run_(run), rewriteObserver_(rewriteObserver),
         scanner_(run.counters, run.references, scanObserver, run.inputName) {}
 
-  void scanLine(std::string_view line);
+  // Inline: pass 1's loop calls it for every line.
+  void scanLine(std::string_view line) {
+    // Empty lines at the very end are the end of the program (an output made
+    // with combining off ends with one). One with program lines after it
+    // still fails the check of pass 1, with error 5.
+    if (line.empty()) {
+      sawEmptyLine_ = true;
+      return;
+    }
+    if (sawEmptyLine_) scanner_.scanLine("");
+    scanner_.scanLine(line);
+    const LineNumber n = basicVal(line);
+    if (previousLineNumber_ && !(n > *previousLineNumber_)) run_.linesAscend = false;
+    previousLineNumber_ = n;
+  }
   // Between the passes: the protected numbers smallest first. The
   // references need no order; pass 2 looks them up.
   void orderSets() { run_.protect.orderAscending(); }
