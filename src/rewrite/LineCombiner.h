@@ -23,7 +23,7 @@ class LineCombiner {
   class LineWriter {
    public:
     template <class Write>
-    LineWriter(const Write& write) noexcept  // NOLINT: a reference, as a function_ref
+    LineWriter(const Write& write) noexcept  // implicit: a callable is passed as it is
         : target_(&write), call_([](const void* target, std::string_view line) {
             (*static_cast<const Write*>(target))(line);
           }) {}
