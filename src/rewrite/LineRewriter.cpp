@@ -242,24 +242,39 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
     char* to = out + emitted;
     const char* from = in + i;  // the first character not yet copied
     const char* const lineEnd = in + end;
-    long deleted = 0;
+    // Only blanks are left out here, so the blanks deleted are what was
+    // read less what was written.
+    const size_t emittedBefore = emitted;
+    const auto countDeleted = [&](size_t readTo) {
+      blanksDeleted += static_cast<long>(readTo - i) - static_cast<long>(emitted - emittedBefore);
+    };
     const char* block = from;
     while (block < lineEnd) {
       const char* quote = nullptr;
       for (unsigned looks = placesToLookAt(block, deleteSpaces); looks != 0; looks &= looks - 1) {
-        const char* const at = block + firstPlace(looks);
+        const size_t place = firstPlace(looks);
+        const char* const at = block + place;
         const char c = *at;
         if (c == ' ') {
           copyByteBlock(to, from);
           to += at - from;
-          from = at + 1;
+          const char next = at[1];
+          // An operator between two blanks, as in A = 1 : B = 2, needs
+          // neither of them. The second blank, in this block, is the next
+          // place looked at: it is passed over with this one.
+          if (noBlankNeededAfter[static_cast<unsigned char>(next)] && at[2] == ' ' &&
+              place + 2 < byteBlockSize) {
+            *to++ = next;
+            from = at + 3;
+            looks &= looks - 1;
+            continue;
+          }
           // No blank is needed after the character emitted before it, or
-          // before the input's character after it.
-          if (noBlankNeededAfter[static_cast<unsigned char>(to[-1])] ||
-              noBlankNeededBefore[static_cast<unsigned char>(at[1])])
-            ++deleted;
-          else
-            *to++ = ' ';
+          // before the input's character after it. A blank that is needed
+          // stays in the input, to be copied with the run that follows it.
+          const bool needless = noBlankNeededAfter[static_cast<unsigned char>(to[-1])] |
+                                noBlankNeededBefore[static_cast<unsigned char>(next)];
+          from = at + needless;
           continue;
         }
         // RE and DA that begin neither REM nor DATA (RETURN, READ, DARK)
@@ -272,7 +287,7 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
           break;
         }
         emitted = static_cast<size_t>(to - out);
-        blanksDeleted += deleted;
+        countDeleted(static_cast<size_t>(at - in));
         return static_cast<size_t>(at - in);
       }
       if (quote == nullptr) {
@@ -288,7 +303,7 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
       const size_t closing = copyUpTo(static_cast<size_t>(quote + 1 - in), quotesIn);
       if (closing == end) {
         inString = true;
-        blanksDeleted += deleted;
+        countDeleted(end);
         return end;
       }
       to = out + emitted;
@@ -297,7 +312,7 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
     }
     // The last block ran on over the padding.
     emitted = static_cast<size_t>(to - out) - static_cast<size_t>(block - lineEnd);
-    blanksDeleted += deleted;
+    countDeleted(end);
     return end;
   };
 
