@@ -28,9 +28,11 @@ constexpr bool needsNoBlankBesideCode(unsigned c) {
 
 // The blank tests, looked up at every blank: no blank is needed after the
 // character before it, or before the character after it - which also holds
-// for a quote or another blank.
+// for a quote or another blank. The entries are 0 or 1 as unsigned words
+// rather than bools: the scan adds one to a pointer, and a word needs no
+// widening first.
 constexpr auto byCode(bool (*test)(unsigned)) {
-  std::array<bool, 256> table{};
+  std::array<unsigned, 256> table{};
   for (unsigned c = 0; c < table.size(); ++c) table[c] = test(c);
   return table;
 }
@@ -272,8 +274,8 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
           // No blank is needed after the character emitted before it, or
           // before the input's character after it. A blank that is needed
           // stays in the input, to be copied with the run that follows it.
-          const bool needless = noBlankNeededAfter[static_cast<unsigned char>(to[-1])] |
-                                noBlankNeededBefore[static_cast<unsigned char>(next)];
+          const unsigned needless = noBlankNeededAfter[static_cast<unsigned char>(to[-1])] |
+                                    noBlankNeededBefore[static_cast<unsigned char>(next)];
           from = at + needless;
           continue;
         }
