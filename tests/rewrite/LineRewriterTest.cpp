@@ -144,8 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The text after the first character is looked at sixteen bytes at
         // a time: a blank at the last place of a block and its next
         // character in the following one, a run of blanks across the
-        // border, lines of 16, 17 and 255 bytes.
+        // border, an operator between blanks at the border, lines of 16,
+        // 17 and 255 bytes.
         RewriteCase{on, off, "10 ABCDEFGHIJKLMNOP = 1", Kind::Combine, "10 ABCDEFGHIJKLMNOP=1", 2, 0},
+        RewriteCase{on, off, "10 ABCDEFGHIJKLMN = 1", Kind::Combine, "10 ABCDEFGHIJKLMN=1", 2, 0},
+        RewriteCase{on, off, "10 ABCDEFGHIJKLMNO = 1", Kind::Combine, "10 ABCDEFGHIJKLMNO=1", 2, 0},
         RewriteCase{on, off, "20 ABCDEFGHIJKLMNO   X", Kind::Combine, "20 ABCDEFGHIJKLMNO X", 2, 0},
         RewriteCase{on, off, "60 A = 1 : B = 2", Kind::Combine, "60 A=1:B=2", 6, 0},
         RewriteCase{on, off, "70 A = 1 : B = 23", Kind::Combine, "70 A=1:B=23", 6, 0},
@@ -159,6 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{off, on, "50 REM only", Kind::Drop, "", 0, 1},
         RewriteCase{off, on, "60 ' note", Kind::Drop, "", 0, 1},
         RewriteCase{off, on, "65 X=1 ' note", Kind::Combine, "65 X=1 ", 0, 1},
+        RewriteCase{on, on, "66 X = 1 ' note", Kind::Combine, "66 X=1 ", 2, 1},
         // With remarks kept the line stands alone; the remark text is untouched.
         RewriteCase{on, off, "70 X = 1 : REM a  b", Kind::WriteAlone, "70 X=1:REM a  b", 4, 0},
         RewriteCase{on, off, "72 ' a  b", Kind::WriteAlone, "72 ' a  b", 0, 0},
