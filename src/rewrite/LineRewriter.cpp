@@ -69,15 +69,14 @@ bool runsOn(std::string_view line, int p, std::string_view word) {
 // A rewritten line that holds nothing but its number - blanks, digits,
 // blanks (20'X with its remark deleted gives 20): BASIC stops loading a
 // program at such a line.
-bool onlyItsNumber(std::string_view prefix, std::string_view output) {
+bool onlyItsNumber(std::string_view line) {
   size_t i = 0;
-  const size_t n = prefix.size() + output.size();
-  const auto at = [&](size_t k) { return k < prefix.size() ? prefix[k] : output[k - prefix.size()]; };
-  while (i < n && at(i) == ' ') ++i;
+  const size_t n = line.size();
+  while (i < n && line[i] == ' ') ++i;
   const size_t digits = i;
-  while (i < n && isDigit(static_cast<unsigned char>(at(i)))) ++i;
+  while (i < n && isDigit(static_cast<unsigned char>(line[i]))) ++i;
   if (i == digits) return false;
-  while (i < n && at(i) == ' ') ++i;
+  while (i < n && line[i] == ' ') ++i;
   return i == n;
 }
 
@@ -161,7 +160,6 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
   for (size_t k = 0; k < prefixSize; k += byteBlockSize) copyByteBlock(lineStart + k, in + k);
   char* const out = lineStart + prefixSize;
   size_t emitted = 0;
-  const auto emittedText = [&] { return std::string_view(out, emitted); };
 
   // The disposition's text is a view of the buffer.
   const auto dispose = [this](LineDisposition::Kind kind, std::string_view text, LineNumber n,
@@ -381,8 +379,9 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
           return writeAlone(t.substr(0, std::min(t.size(), static_cast<size_t>(maxLineLength))));
         }
         ctx_.counters.remarksDeleted += 1;
-        const std::string_view prefix(lineStart, prefixSize);
-        if (emitted > 0 && !onlyItsNumber(prefix, emittedText())) return combinable();
+        // The prefix and the emitted text lie side by side in the buffer.
+        if (emitted > 0 && !onlyItsNumber(std::string_view(lineStart, prefixSize + emitted)))
+          return combinable();
         // The line held only a remark. It survives as its number and a bare
         // remark when something jumps to it, and when the line numbers do
         // not rise: a line may then replace an earlier one of its number.
