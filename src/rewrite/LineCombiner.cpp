@@ -65,7 +65,11 @@ void LineCombiner::flushPending() {
 void LineCombiner::startPending(const LineDisposition& d) {
   pendingLine_ = d.text;
   unsearchedFrom_ = 0;
-  pendingClosed_ = d.takesNothingBehind || references_.endsLine(d.lineNumber);
+  pendingClosed_ = takesNothingBehind(d);
+}
+
+bool LineCombiner::takesNothingBehind(const LineDisposition& d) const {
+  return d.takesNothingBehind || references_.endsLine(d.lineNumber);
 }
 
 bool LineCombiner::unsearchedPartBlocksJoining() const {
@@ -101,16 +105,13 @@ void LineCombiner::accept(const LineDisposition& d) {
     startPending(d);
     return;
   }
-  // A jump target begins a line of its own; so does every line when the
-  // line numbers do not rise.
-  if (references_.isReferenced(d.lineNumber) || !linesAscend_ || pendingClosed_) {
-    writeLine_(pendingLine_);
-    startPending(d);
-    return;
-  }
   // The clean prefix lies within the text.
   const std::string_view statements = t.substr(static_cast<size_t>(d.prefixLength));
-  if (length(pendingLine_) + length(statements) >= joinLimit || unsearchedPartBlocksJoining()) {
+  // A jump target begins a line of its own; so does every line when the
+  // line numbers do not rise, and a line that would make the joined one too
+  // long or would follow an IF, RETURN or ELSE.
+  if (references_.isReferenced(d.lineNumber) || !linesAscend_ || pendingClosed_ ||
+      length(pendingLine_) + length(statements) >= joinLimit || unsearchedPartBlocksJoining()) {
     writeLine_(pendingLine_);
     startPending(d);
     return;
@@ -120,7 +121,7 @@ void LineCombiner::accept(const LineDisposition& d) {
   // can hold a new IF, RETURN or ELSE.
   unsearchedFrom_ = pendingLine_.size();
   pendingLine_.append(statements);
-  pendingClosed_ = d.takesNothingBehind || references_.endsLine(d.lineNumber);
+  pendingClosed_ = takesNothingBehind(d);
   counters_.linesCombined += 1;
 }
 

@@ -54,6 +54,9 @@ class LineCombiner {
   void flushPending();
   void startPending(const LineDisposition& d);
   bool unsearchedPartBlocksJoining() const;
+  // The line's last part reads on to the end of the line, or the line ends
+  // a range of line numbers.
+  bool takesNothingBehind(const LineDisposition& d) const;
 
   bool combineLines_;  // the options are read once, when the combiner is made
   RunCounters& counters_;
