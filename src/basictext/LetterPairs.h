@@ -4,15 +4,12 @@
 // at a time.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "basictext/ByteBlock.h"
 
 namespace gronch {
 
@@ -21,20 +18,18 @@ using LetterPair = std::array<char, 2>;
 
 namespace letterPairsDetail {
 
-#if defined(__SSE2__)
-constexpr std::size_t blockSize = 16;
-
 // Bit k set: p[k] and p[k + 1] are one of the pairs, k < 16. It reads
 // p[0..16].
 template <std::size_t n>
+  requires(n > 0)
 unsigned pairsInBlock(const char* p, const std::array<LetterPair, n>& pairs) {
-  const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-  __m128i any = _mm_setzero_si128();
-  for (const LetterPair& pair : pairs)
-    any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8(pair[0])),
-                                          _mm_cmpeq_epi8(next, _mm_set1_epi8(pair[1]))));
-  return static_cast<unsigned>(_mm_movemask_epi8(any));
+  const ByteBlock here(p);
+  const ByteBlock next(p + 1);
+  const auto at = [&](const LetterPair& pair) { return here.equal(pair[0]) & next.equal(pair[1]); };
+  // The places are gathered before their bits are taken, once.
+  BytePlaces any = at(pairs[0]);
+  for (std::size_t k = 1; k < n; ++k) any = any | at(pairs[k]);
+  return any.bits();
 }
 
 // Calls visit(i) in ascending order for each place i < n - 1 whose bit
@@ -42,12 +37,13 @@ unsigned pairsInBlock(const char* p, const std::array<LetterPair, n>& pairs) {
 // whether one did. blockBits reads up to 17 bytes.
 template <class BlockBits, class Visit>
 bool visitBlocks(std::string_view text, BlockBits blockBits, Visit visit) {
+  constexpr std::size_t blockSize = byteBlockSize;
   const char* const p = text.data();
   const std::size_t n = text.size();
   std::size_t i = 0;
   const auto visitBits = [&](std::size_t base, unsigned bits) {
     for (; bits != 0; bits &= bits - 1)
-      if (visit(base + static_cast<std::size_t>(__builtin_ctz(bits)))) return true;
+      if (visit(base + firstPlace(bits))) return true;
     return false;
   };
   for (; i + blockSize < n; i += blockSize)
@@ -66,7 +62,6 @@ bool visitBlocks(std::string_view text, BlockBits blockBits, Visit visit) {
   std::memcpy(padded.data(), p, n);
   return visitBits(0, blockBits(padded.data()) & ((1u << (n - 1)) - 1));
 }
-#endif
 
 }  // namespace letterPairsDetail
 
@@ -75,16 +70,9 @@ bool visitBlocks(std::string_view text, BlockBits blockBits, Visit visit) {
 // whether one did. No pair may hold a NUL.
 template <std::size_t n, class Visit>
 bool findLetterPairs(std::string_view text, const std::array<LetterPair, n>& pairs, Visit visit) {
-#if defined(__SSE2__)
   using namespace letterPairsDetail;
   return visitBlocks(
       text, [&](const char* p) { return pairsInBlock(p, pairs); }, visit);
-#else
-  for (std::size_t i = 0; i + 1 < text.size(); ++i)
-    if (std::find(pairs.begin(), pairs.end(), LetterPair{text[i], text[i + 1]}) != pairs.end() && visit(i))
-      return true;
-  return false;
-#endif
 }
 
 }  // namespace gronch

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "basictext/BasicText.h"
-#include "rewrite/ByteBlock.h"
+#include "basictext/ByteBlock.h"
 
 namespace gronch {
 

@@ -1,7 +1,7 @@
 // Sixteen bytes of a line looked at together: which of them equal a given
 // character, as one bit each. Most characters of a program line need no
-// closer look than a copy, so the rewriter finds the few that do a block at
-// a time. Where the machine has no 16-byte compare, the bits are gathered
+// closer look than a copy, so the rewriter and the word searches find the
+// few that do a block at a time. Where the machine has no 16-byte compare, the bits are gathered
 // one byte after the other.
 #pragma once
 
