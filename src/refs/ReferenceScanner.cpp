@@ -7,7 +7,6 @@
 #include <optional>
 #include <utility>
 
-
 #include "basictext/BasicText.h"
 #include "basictext/LetterPairs.h"
 
