@@ -52,8 +52,7 @@ extern "C" void onTermination(int sig) {
 // second later (it may be stuck), ends the program as the handler would.
 void watchOverTheMainLoop() {
   char wake;
-  if (retryOnInterrupt([&] { return read(watchdogPipe[0], &wake, 1); }) < 0) {
-  }
+  retryOnInterrupt([&] { return read(watchdogPipe[0], &wake, 1); });  // only the handler writes
   poll(nullptr, 0, responseTimeMs);
   if (termination::take()) {
     cleanUp();
