@@ -71,8 +71,7 @@ void copyExtendedAttributes(const std::string& from, int toFd) {
     value.resize(static_cast<std::size_t>(n));
     n = getxattr(from.c_str(), name, value.data(), value.size());
     if (n < 0) continue;
-    if (fsetxattr(toFd, name, value.data(), static_cast<std::size_t>(n), 0) != 0) {
-    }
+    fsetxattr(toFd, name, value.data(), static_cast<std::size_t>(n), 0);
   }
 }
 
