@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "GronchRun.h"
@@ -31,6 +32,18 @@ bool secondOpenOfTheInput(const SystemCall& call, int& opens) {
   return path.size() >= 6 && path.compare(path.size() - 6, 6, "IN.BAS") == 0 && ++opens == 2;
 }
 
+// Writes bytes at offset into the file and puts its modification time back:
+// same file, same size, same time, so that only the bytes tell.
+void rewriteKeepingTime(const fs::path& file, std::string_view bytes, off_t offset) {
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  const int fd = open(file.c_str(), O_WRONLY);
+  ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
 struct Change {
   const char* name;
   std::function<void(const fs::path& input)> apply;
@@ -48,16 +61,8 @@ TEST(InputChange, BetweenThePassesEndsTheRunAndKeepsTheOldOutput) {
          ASSERT_EQ(write(fd, "40 END\r\n", 8), 8);
          close(fd);
        }},
-      // Same file, same size, same modification time: only the bytes tell.
-      {"rewritten in place with its time put back", [](const fs::path& in) {
-         struct stat st {};
-         ASSERT_EQ(stat(in.c_str(), &st), 0);
-         const int fd = open(in.c_str(), O_WRONLY);
-         ASSERT_EQ(pwrite(fd, "20", 2, 8), 2);  // 10 GOTO 20
-         close(fd);
-         const timespec times[2] = {st.st_atim, st.st_mtim};
-         ASSERT_EQ(utimensat(AT_FDCWD, in.c_str(), times, 0), 0);
-       }},
+      {"rewritten in place with its time put back",
+       [](const fs::path& in) { rewriteKeepingTime(in, "20", 8); }},  // 10 GOTO 20
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
@@ -108,14 +113,8 @@ TEST(InputChange, ATokenizedInputDamagedBetweenThePassesIsToldAsAChange) {
   if (!gronch.traced()) GTEST_SKIP() << "ptrace is not permitted here";
   int opens = 0;
   ASSERT_TRUE(gronch.runUntil([&](const SystemCall& c) { return secondOpenOfTheInput(c, opens); }));
-  // Same size and time: only the bytes tell.
-  struct stat st {};
-  ASSERT_EQ(stat((dir / "IN.BAS").c_str(), &st), 0);
-  const int fd = open((dir / "IN.BAS").c_str(), O_WRONLY);
-  ASSERT_EQ(pwrite(fd, "\xe0", 1, 5), 1);  // no token
-  close(fd);
-  const timespec times[2] = {st.st_atim, st.st_mtim};
-  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "IN.BAS").c_str(), times, 0), 0);
+  rewriteKeepingTime(dir / "IN.BAS", "\xe0", 5);  // no token
+  if (::testing::Test::HasFatalFailure()) return;
   RunResult r = gronch.finish();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Input changed while it was being GRONCHED\n");
