@@ -14,9 +14,8 @@
 #include <sys/types.h>
 #include <time.h>
 
-#include <cstdint>
-
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
