@@ -41,22 +41,10 @@ class ProgressDisplay {
   // Once per line and per reference of pass 1. While the count is put off
   // and only grows, a report is a comparison and a store.
   void showLinesRead(long count) {
-    if (linesReadGrowing_ && count >= counts_.linesRead) {
-      counts_.linesRead = count;
-      counts_.referencesLast = false;
-      screen_.noteDeferredReport();
-      return;
-    }
-    recordLinesRead(count);
+    if (!putOffGrowing(linesReadGrowing_, counts_.linesRead, count, false)) recordLinesRead(count);
   }
   void showReferenceCount(Number count) {
-    if (referencesGrowing_ && count >= counts_.references) {
-      counts_.references = count;
-      counts_.referencesLast = true;
-      screen_.noteDeferredReport();
-      return;
-    }
-    recordReferenceCount(count);
+    if (!putOffGrowing(referencesGrowing_, counts_.references, count, true)) recordReferenceCount(count);
   }
   void showNotAscii(std::string_view inputName);
   // A protected (encrypted) program, in the manner of the not-ASCII message.
@@ -187,6 +175,17 @@ class ProgressDisplay {
     std::string_view take();  // the cells to draw; the overlay starts again empty
   };
 
+  // Stores a count that is put off and only grows; false when it must be recorded.
+  template <typename Count>
+  bool putOffGrowing(bool growing, Count& stored, Count count, bool isReferences) {
+    if (growing && count >= stored) {
+      stored = count;
+      counts_.referencesLast = isReferences;
+      screen_.noteDeferredReport();
+      return true;
+    }
+    return false;
+  }
   void recordLinesRead(long count);
   void recordReferenceCount(Number count);
   void recordScanned(std::string_view line, int first, int last);
