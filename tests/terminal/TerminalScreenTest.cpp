@@ -102,9 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, WholeFrames,
 TEST(SynchronizedOutput, NoneWhereTheTerminalLacksIt) {
   TempDir dir;
   writeFile(dir / "prog.bas", sampleProgram);
-  TerminalSetup setup;
-  setup.logWrites = true;
-  PtyTerminal t(dir.path(), setup);
+  PtyTerminal t(dir.path(), {.logWrites = true});
   ANSWER_DIALOG(t, "prog\r", "out\r", "YYYN");
   WAIT_FOR_TEXT(t, completion);
   t.type("n");
@@ -117,9 +115,7 @@ TEST(SynchronizedOutput, NoneWhereTheTerminalLacksIt) {
 TEST(Cursor, HiddenDuringThePassesAndShownAtThePrompts) {
   TempDir dir;
   FifoInput fifo(dir / "prog.bas");
-  TerminalSetup setup;
-  setup.logWrites = true;
-  PtyTerminal t(dir.path(), setup);
+  PtyTerminal t(dir.path(), {.logWrites = true});
   WAIT_FOR_TEXT(t, inputPrompt);
   EXPECT_TRUE(t.cursorVisible());
   EXPECT_EQ(t.cursor(), std::pair(1, static_cast<int>(std::string(inputPrompt).size()) + 2));

@@ -233,9 +233,7 @@ TEST(SilentMainLoop, IsEndedByTheFallback) {
 TEST(Suspend, CtrlZGivesTheTerminalBackUntilContinued) {
   TempDir dir;
   writeFile(dir / "prog.bas", sampleProgram);
-  TerminalSetup setup;
-  setup.jobControl = true;
-  PtyTerminal t(dir.path(), setup);
+  PtyTerminal t(dir.path(), {.jobControl = true});
   WAIT_FOR_TEXT(t, inputPrompt);
   t.type("pro");
   const std::string typed = std::string(inputPrompt) + " pro";
