@@ -14,7 +14,7 @@
 
 #include "basictext/FileErrors.h"
 #include "basictext/PathLookup.h"
-#include "basictext/TerminationRequest.h"
+#include "posix/Termination.h"
 
 namespace gronch {
 namespace {
@@ -51,7 +51,7 @@ void ProgramInput::open(const std::string& name) {
   if (beforeBlockingRead_ && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
     beforeBlockingRead_();
   FileDescriptor fd(retryOnInterrupt([&] {
-    actOnTerminationSignal();
+    termination::checkPoint();
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   }));
   if (!fd) throw BasicError(inputErrorCode(errno));
@@ -143,7 +143,7 @@ std::string_view ProgramInput::readChunk() {
   }
   // A read that waits (a pipe, a FIFO) is woken by a termination signal.
   const ssize_t n = retryOnInterrupt([&] {
-    actOnTerminationSignal();
+    termination::checkPoint();
     return ::read(fd_.get(), buffer_.get(), wanted);
   });
   if (n < 0) throw BasicError(inputErrorCode(errno));

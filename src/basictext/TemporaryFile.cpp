@@ -9,7 +9,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "basictext/TerminationSignals.h"
+#include "posix/Termination.h"
 
 namespace gronch {
 namespace {
@@ -25,8 +25,9 @@ int TemporaryFile::create(const std::filesystem::path& directory) {
   remove();
   path_ = (directory / ".gronch-XXXXXX").string();
   if (path_.size() >= sizeof signalPath) return ENAMETOOLONG;
+  termination::setCleanup(termination::CleanupKind::files, removeOnSignal);
   // The file and the handlers' record of it come into being together.
-  TerminationSignalsBlocked blocked;
+  termination::SignalsHeld held;
   const int fd = mkostemp(path_.data(), O_CLOEXEC);
   if (fd < 0) return errno;
   std::memcpy(signalPath, path_.c_str(), path_.size() + 1);
@@ -37,7 +38,7 @@ int TemporaryFile::create(const std::filesystem::path& directory) {
 }
 
 int TemporaryFile::renameOver(const std::string& target) noexcept {
-  TerminationSignalsBlocked blocked;
+  termination::SignalsHeld held;
   if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
   owned_ = false;
   signalPathSet = 0;
@@ -47,7 +48,7 @@ int TemporaryFile::renameOver(const std::string& target) noexcept {
 void TemporaryFile::remove() noexcept {
   fd_.reset();
   if (!owned_) return;
-  TerminationSignalsBlocked blocked;
+  termination::SignalsHeld held;
   owned_ = false;
   signalPathSet = 0;
   ::unlink(path_.c_str());

@@ -32,8 +32,8 @@ class TemporaryFile {
   // Closes and removes the file, if the guard still owns one.
   void remove() noexcept;
 
-  // Async-signal-safe: removes the file a guard owns, if any. For the
-  // program's signal handlers.
+  // Async-signal-safe: removes the file a guard owns, if any. The cleanup
+  // that a signal ending the program runs.
   static void removeOnSignal() noexcept;
 
  private:
