@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/MainDriver.h"
 #include "console/Screen.h"
+#include "posix/StandardStreams.h"
 #include "posix/Termination.h"
 
 namespace {
@@ -42,6 +43,7 @@ int runDialog() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  gronch::standardStreams::openClosedOnes();
   const gronch::CommandLine c = gronch::parseCommandLine(argc, argv);
   switch (c.mode) {
     case gronch::CommandLine::Mode::Help:

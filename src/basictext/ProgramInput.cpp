@@ -118,6 +118,14 @@ void ProgramInput::checkSameAsPassOne() {
     throw BasicError(errors::inputChanged);
 }
 
+void ProgramInput::checkUnchangedOnDisk() const {
+  if (path_.empty()) return;
+  struct stat st;
+  if (stat(path_.c_str(), &st) != 0 ||
+      !sameFile(st, recorded_.device, recorded_.inode, recorded_.size, recorded_.modified))
+    throw BasicError(errors::inputChanged);
+}
+
 std::string_view ProgramInput::nextChunk() {
   std::string_view chunk;
   if (fromKept_) {
