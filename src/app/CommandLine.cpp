@@ -54,7 +54,8 @@ bool parseLineNumber(const std::string& text, LineNumber& value, std::string& er
   // Leading zeros count for nothing; more digits than any line number has
   // is out of range without overflowing.
   const std::size_t first = std::min(text.find_first_not_of('0'), text.size() - 1);
-  const long n = text.size() - first > 6 ? largestLineNumber + 1 : std::strtol(text.c_str() + first, nullptr, 10);
+  const long n =
+      text.size() - first > 6 ? largestLineNumber + 1 : std::strtol(text.c_str() + first, nullptr, 10);
   if (n > largestLineNumber) {
     error = message({"line number ", text, " is above 65529"});
     return false;
