@@ -19,6 +19,7 @@
 #include "basictext/ProgramInput.h"
 #include "basictext/TextFile.h"
 #include "console/Glyphs.h"
+#include "posix/StandardStreams.h"
 #include "refs/ReferenceScanner.h"
 
 namespace gronch {
@@ -65,6 +66,7 @@ long long sizeOnDisk(const std::string& path) {
 // Standard input for the passes: a descriptor of its own, so that closing
 // the input after a pass leaves descriptor 0 open.
 FileDescriptor standardInput() {
+  if (standardStreams::closedAtStart(STDIN_FILENO)) throw BasicError(errors::badFileNumber);
   FileDescriptor fd(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
   if (!fd) throw BasicError(inputErrorCode(errno));
   return fd;
@@ -107,7 +109,10 @@ class BatchRun {
       StandardOutput standardOutput;
       long long sizeAfter = 0;
       concerned = &outputName;
-      if (!toStandardOutput) files_.openOutput(job.output);
+      if (!toStandardOutput)
+        files_.openOutput(job.output);
+      else if (standardStreams::closedAtStart(STDOUT_FILENO))
+        throw BasicError(errors::badFileNumber);
       const auto writeLine = [&](std::string_view line) {
         concerned = &outputName;
         sizeAfter += static_cast<long long>(line.size()) + 2;
@@ -132,7 +137,9 @@ class BatchRun {
       return true;
     } catch (const BasicError& e) {
       files_.abandonAll();
-      report(*concerned, ErrorTrap::reportFor(e.code(), e.message()));
+      // A change of the input may be found as late as the output's rename.
+      report(e.code() == errors::inputChanged ? inputName : *concerned,
+             ErrorTrap::reportFor(e.code(), e.message()));
     } catch (const NotAsciiProgram&) {
       files_.abandonAll();
       report(inputName, "Not an ASCII file");

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <string_view>
@@ -25,9 +26,11 @@ const option longOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// Leading ':' makes a missing argument ':' rather than '?', so that the two
-// faults get their own messages.
-constexpr const char* shortOptions = ":srcap:iqh";
+// Leading '-' hands the operands over in order, as option 1, instead of
+// moving the options in front of them: -i after a file is refused rather
+// than turning that file into one to replace. ':' makes a missing argument
+// ':' rather than '?', so that the two faults get their own messages.
+constexpr const char* shortOptions = "-:srcap:iqh";
 
 // A message put together from its parts. (Chains of operator+ on strings
 // draw a false -Wrestrict from GCC 12 at -O3.)
@@ -48,8 +51,11 @@ CommandLine usageError(std::string message) {
 // False with no reason for text that is not a number at all.
 bool parseLineNumber(const std::string& text, LineNumber& value, std::string& error) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  // More digits than any line number has: out of range without overflowing.
-  const long n = text.size() > 6 ? largestLineNumber + 1 : std::strtol(text.c_str(), nullptr, 10);
+  // Leading zeros count for nothing; more digits than any line number has
+  // is out of range without overflowing.
+  const std::size_t first = std::min(text.find_first_not_of('0'), text.size() - 1);
+  const long n =
+      text.size() - first > 6 ? largestLineNumber + 1 : std::strtol(text.c_str() + first, nullptr, 10);
   if (n > largestLineNumber) {
     error = message({"line number ", text, " is above 65529"});
     return false;
@@ -96,6 +102,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
   if (argc <= 1) return c;  // the dialog
 
   bool spaces = false, remarks = false, combine = false, protect = false, inPlace = false;
+  std::vector<std::string> operands;
   opterr = 0;  // the messages are ours, with the program's own name
   optind = 0;  // a full reset, so that parsing can be repeated
   for (;;) {
@@ -103,11 +110,15 @@ CommandLine parseCommandLine(int argc, char** argv) {
     const int opt = getopt_long(argc, argv, shortOptions, longOptions, nullptr);
     if (opt == -1) break;
     switch (opt) {
+      case 1: operands.emplace_back(optarg); break;
       case 's': spaces = true; break;
       case 'r': remarks = true; break;
       case 'c': combine = true; break;
       case 'a': spaces = remarks = combine = true; break;
-      case 'i': inPlace = true; break;
+      case 'i':
+        if (!operands.empty()) return usageError("-i must come before the FILEs it replaces");
+        inPlace = true;
+        break;
       case 'q': c.quiet = true; break;
       case 'p': {
         std::string error;
@@ -138,7 +149,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
   auto answer = [](bool on) { return Text(on ? "Y" : "N"); };
   c.options = Options{answer(spaces), answer(remarks), answer(combine), answer(protect)};
 
-  std::vector<std::string> operands(argv + optind, argv + argc);
+  operands.insert(operands.end(), argv + optind, argv + argc);  // those after "--"
+  for (const std::string& name : operands)
+    if (name.empty()) return usageError("empty file name");
   if (inPlace) {
     if (operands.empty()) return usageError("-i needs at least one FILE");
     for (const std::string& f : operands)

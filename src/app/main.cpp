@@ -8,9 +8,9 @@
 #include "app/BatchRun.h"
 #include "app/CommandLine.h"
 #include "app/MainDriver.h"
-#include "app/Signals.h"
-#include "basictext/TerminationRequest.h"
 #include "console/Screen.h"
+#include "posix/StandardStreams.h"
+#include "posix/Termination.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ int runDialog() {
   screen->finish();
   // A signal noted while the screen was given back still ends the program
   // with its status.
-  if (gronch::termination::noted != 0 && gronch::termination::take()) status = 128 + gronch::termination::noted;
+  if (const int signal = gronch::termination::takeNoted()) status = 128 + signal;
   if (!failure.empty()) {
     std::fprintf(stderr, "gronch: %s\n", failure.c_str());
     return 1;
@@ -43,6 +43,7 @@ int runDialog() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  gronch::standardStreams::openClosedOnes();
   const gronch::CommandLine c = gronch::parseCommandLine(argc, argv);
   switch (c.mode) {
     case gronch::CommandLine::Mode::Help:
@@ -55,13 +56,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "gronch: %s\n%s", c.error.c_str(), gronch::usageText());
       return 2;
     case gronch::CommandLine::Mode::Dialog:
-      gronch::installSignalHandlers();
+      gronch::termination::install();
       return runDialog();
     case gronch::CommandLine::Mode::Crunch:
     case gronch::CommandLine::Mode::InPlace:
       break;
   }
-  gronch::installSignalHandlers();
+  gronch::termination::install();
   try {
     return gronch::runBatch(c);
   } catch (const std::exception& e) {

@@ -7,7 +7,9 @@
 namespace gronch {
 
 namespace errors {
-// Raised only when the program misuses a TextFile, never by a user's files.
+// A descriptor that is not open, such as a standard stream that was closed
+// when the program started, named as the input or the output; and a
+// TextFile used before it was opened, which only the program can do.
 inline constexpr ErrorCode badFileNumber = 52;
 inline constexpr ErrorCode inputPastEnd = 62;
 // An input larger than the largest program BASIC can hold in memory.

@@ -14,7 +14,7 @@
 
 #include "basictext/FileErrors.h"
 #include "basictext/PathLookup.h"
-#include "basictext/TerminationRequest.h"
+#include "posix/Termination.h"
 
 namespace gronch {
 namespace {
@@ -51,7 +51,7 @@ void ProgramInput::open(const std::string& name) {
   if (beforeBlockingRead_ && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
     beforeBlockingRead_();
   FileDescriptor fd(retryOnInterrupt([&] {
-    actOnTerminationSignal();
+    termination::checkPoint();
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   }));
   if (!fd) throw BasicError(inputErrorCode(errno));
@@ -118,6 +118,14 @@ void ProgramInput::checkSameAsPassOne() {
     throw BasicError(errors::inputChanged);
 }
 
+void ProgramInput::checkUnchangedOnDisk() const {
+  if (path_.empty()) return;
+  struct stat st;
+  if (stat(path_.c_str(), &st) != 0 ||
+      !sameFile(st, recorded_.device, recorded_.inode, recorded_.size, recorded_.modified))
+    throw BasicError(errors::inputChanged);
+}
+
 std::string_view ProgramInput::nextChunk() {
   std::string_view chunk;
   if (fromKept_) {
@@ -143,7 +151,7 @@ std::string_view ProgramInput::readChunk() {
   }
   // A read that waits (a pipe, a FIFO) is woken by a termination signal.
   const ssize_t n = retryOnInterrupt([&] {
-    actOnTerminationSignal();
+    termination::checkPoint();
     return ::read(fd_.get(), buffer_.get(), wanted);
   });
   if (n < 0) throw BasicError(inputErrorCode(errno));

@@ -50,6 +50,10 @@ class ProgramInput {
   // Called when pass 2 has read all it reads: 55 when its bytes differ from
   // pass 1's. Does nothing in pass 1, and for kept bytes.
   void checkSameAsPassOne();
+  // Called at the last moment before the output replaces its target: 55
+  // when the file read by name is no longer on disk as pass 1 found it
+  // (identity, size and modification time). Does nothing for kept bytes.
+  void checkUnchangedOnDisk() const;
 
   // The next chunk of the input; empty at the end. Valid until the next call.
   std::string_view nextChunk();

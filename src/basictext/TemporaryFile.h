@@ -3,6 +3,8 @@
 // signal - unless it was renamed into place.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 
@@ -17,11 +19,13 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-  // Creates an empty file with a unique name in directory, open for writing.
-  // Returns 0, or the errno of the failure. The name is made before the
-  // file: nothing is allocated between the creation and the moment the guard
-  // owns the file. One guard owns a file at a time.
-  int create(const std::filesystem::path& directory);
+  // Creates an empty file with a unique name in directory, open for writing,
+  // with mode as open(2) takes it: the kernel applies the umask, or the
+  // directory's default ACL, as for any new file. Returns 0, or the errno of
+  // the failure. The name is made before the file: nothing is allocated
+  // between the creation and the moment the guard owns the file. One guard
+  // owns a file at a time.
+  int create(const std::filesystem::path& directory, mode_t mode);
   bool owns() const noexcept { return owned_; }
   int fd() const noexcept { return fd_.get(); }
   // Closes the descriptor; returns 0 or the errno of close(2).
@@ -32,8 +36,8 @@ class TemporaryFile {
   // Closes and removes the file, if the guard still owns one.
   void remove() noexcept;
 
-  // Async-signal-safe: removes the file a guard owns, if any. For the
-  // program's signal handlers.
+  // Async-signal-safe: removes the file a guard owns, if any. The cleanup
+  // that a signal ending the program runs.
   static void removeOnSignal() noexcept;
 
  private:

@@ -108,7 +108,13 @@ void TextFile::closeAll() {
   guarded([&] {
     forgetInput();
     input_.close();
-    output_.commit();
+    if (!output_.isOpen()) return;
+    output_.complete();
+    // The last moment before the rename: an input saved again meanwhile -
+    // by an editor, while the output was synced - is not replaced by the
+    // crunch of the one before.
+    input_.checkUnchangedOnDisk();
+    output_.replaceTarget();
   });
 }
 

@@ -51,7 +51,9 @@ class TextFile {
   void writeLine(std::string_view text) {    // text, then CR LF
     if (!output_.bufferLine(text)) writeLineSlowly(text);
   }
-  void closeAll();    // closes the input; completes and renames the output
+  // Closes the input; completes the output and, when the input is still as
+  // pass 1 found it, renames the output over its target.
+  void closeAll();
   void abandonAll() noexcept;  // closes the input; removes the temporary output
 
   // Called before every read of the input that may block, so that the

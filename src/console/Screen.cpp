@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "basictext/BasicText.h"
-#include "basictext/TerminationRequest.h"
 #include "console/LineEditor.h"
 #include "console/ScreenBackend.h"
+#include "posix/Termination.h"
 
 namespace gronch {
 namespace {
@@ -113,7 +113,7 @@ void Screen::presentIfDue() {
   }
   changesUntilClockCheck_ = changesPerClockCheck;
   if (settling_) return;  // a drawing is half done; the next check presents it
-  actOnTerminationSignal();
+  termination::checkPoint();
   if (dirty_ && std::chrono::steady_clock::now() - lastPresent_ >= frameInterval) present();
 }
 
@@ -128,7 +128,7 @@ void Screen::settleDeferred() const {
 }
 
 void Screen::present() {
-  actOnTerminationSignal();
+  termination::checkPoint();
   settle();
   if (!backend_) return;
   backend_->present(model_);

@@ -165,9 +165,6 @@ class Screen {
   std::string rowText(int row) const;
   bool headless() const;
 
-  // Async-signal-safe: restores the terminal modes saved at start.
-  static void restoreTerminalOnSignal() noexcept;
-
  private:
   // A text that leaves the cursor on its row, filled in one loop. The cursor
   // and colour are read into locals first: a store into a cell (a byte)

@@ -32,12 +32,12 @@
 #include <type_traits>
 
 #include "basictext/Posix.h"
-#include "basictext/TerminationRequest.h"
 #include "console/Glyphs.h"
 #include "console/KeyDecoder.h"
 #include "console/ScreenBackend.h"
 #include "console/TerminalMapping.h"
 #include "console/Terminfo.h"
+#include "posix/Termination.h"
 
 namespace gronch {
 namespace {
@@ -69,6 +69,13 @@ void writeRaw(const char* bytes, std::size_t length) noexcept {
 }
 
 void writeAll(const std::string& bytes) { writeRaw(bytes.data(), bytes.size()); }
+
+// The cleanup run before a signal ends the program. Async-signal-safe:
+// tcsetattr and write only.
+void restoreOnSignal() noexcept {
+  if (haveSavedModes) tcsetattr(inputFd, TCSANOW, &savedModes);
+  writeRaw(restoreBytes, static_cast<std::size_t>(restoreLength));
+}
 
 void copyInto(char* target, std::size_t capacity, volatile std::sig_atomic_t& length, const std::string& bytes) {
   length = 0;
@@ -242,6 +249,7 @@ TerminalBackend::TerminalBackend() {
   char keyboardType = 0;
   virtualConsole_ = ioctl(outputFd, KDGKBTYPE, &keyboardType) == 0;
 
+  termination::setCleanup(termination::CleanupKind::terminal, restoreOnSignal);
   if (tcgetattr(inputFd, &savedModes) == 0) {
     rawModes = savedModes;
     // Keys one at a time, unechoed, Enter as CR; Ctrl-C still raises SIGINT.
@@ -276,7 +284,7 @@ TerminalBackend::TerminalBackend() {
   // without job control has it ignored.
   // From here Ctrl-C and the other termination signals are only noted, and
   // the main loop gives the terminal back with the last screen on it.
-  termination::deferred = 1;
+  termination::setDeferred(true);
   sigaction(SIGTSTP, nullptr, &previousStop_);
   if (previousStop_.sa_handler != SIG_IGN) {
     struct sigaction stop {};
@@ -592,7 +600,7 @@ std::string TerminalBackend::takeKey() {
 std::string TerminalBackend::waitKey() {
   if (left_) return std::string(2, '\0');
   for (;;) {
-    actOnTerminationSignal();
+    termination::checkPoint();
     if (repaintPending) present(last_);
     std::string key = takeKey();
     if (!key.empty()) return key;
@@ -603,7 +611,7 @@ std::string TerminalBackend::waitKey() {
 
 std::string TerminalBackend::pollKey() {
   if (left_) return {};
-  actOnTerminationSignal();
+  termination::checkPoint();
   if (repaintPending) present(last_);
   readKeys(0);
   std::string key = takeKey();
@@ -635,7 +643,7 @@ void TerminalBackend::tone(int hertz, int ticks) {
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    actOnTerminationSignal();
+    termination::checkPoint();
     poll(nullptr, 0, static_cast<int>(left.count()));
   }
 }
@@ -667,7 +675,7 @@ void TerminalBackend::finish(const ScreenModel& model) {
 void TerminalBackend::leave(const std::string& after) {
   if (left_) return;
   left_ = true;
-  termination::deferred = 0;
+  termination::setDeferred(false);
   sigaction(SIGTSTP, &previousStop_, nullptr);
   sigaction(SIGWINCH, &previousWinch_, nullptr);
   std::string bytes(restoreBytes, static_cast<std::size_t>(restoreLength));
@@ -736,16 +744,11 @@ std::unique_ptr<ScreenBackend> makeTerminalBackend() {
 }
 
 void keepTerminalModesForSignals(const termios* modes) {
+  termination::setCleanup(termination::CleanupKind::terminal, restoreOnSignal);
   haveSavedModes = 0;
   if (modes == nullptr) return;
   savedModes = *modes;
   haveSavedModes = 1;
-}
-
-void Screen::restoreTerminalOnSignal() noexcept {
-  // Async-signal-safe: tcsetattr and write only.
-  if (haveSavedModes) tcsetattr(inputFd, TCSANOW, &savedModes);
-  writeRaw(restoreBytes, static_cast<std::size_t>(restoreLength));
 }
 
 }  // namespace gronch

@@ -204,6 +204,36 @@ TEST_F(FileFault, ReplacedOutputKeepsItsAclAndExtendedAttributes) {
   EXPECT_EQ(fs::status(out).permissions(), fs::perms(0640));
 }
 
+// The access ACL of a file in its short text form, numeric ids; "" without.
+std::string accessAcl(const fs::path& file) {
+  acl_t acl = acl_get_file(file.c_str(), ACL_TYPE_ACCESS);
+  if (acl == nullptr) return "";
+  char* text = acl_to_any_text(acl, nullptr, ',', TEXT_NUMERIC_IDS);
+  std::string result = text ? text : "";
+  acl_free(text);
+  acl_free(acl);
+  return result;
+}
+
+// A new output is created as any new file: in a directory with a default
+// ACL it takes that ACL, mask and other entry included, not the umask.
+TEST_F(FileFault, ANewOutputTakesItsDirectorysDefaultAcl) {
+  writeFile(dir / "IN.BAS", crlf({"10 PRINT 1"}));
+  const fs::path shared = dir / "shared";
+  fs::create_directory(shared);
+  acl_t acl = acl_from_text("u::rwx,u:65534:rwx,g::r-x,m::rwx,o::---");
+  ASSERT_NE(acl, nullptr);
+  const bool set = acl_set_file(shared.c_str(), ACL_TYPE_DEFAULT, acl) == 0;
+  acl_free(acl);
+  if (!set) GTEST_SKIP() << "this file system keeps no default ACL";
+
+  RunResult r = dialog("in", (shared / "out").string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(shared / "OUT.BAS"), crlf({"10 PRINT 1", ""}));
+  EXPECT_EQ(accessAcl(shared / "OUT.BAS"), "user::rw-,user:65534:rwx,group::r-x,mask::rw-,other::---");
+  EXPECT_EQ(listDir(shared), std::vector<std::string>{"OUT.BAS"});
+}
+
 struct FramingCase {
   const char* name;
   std::string input;

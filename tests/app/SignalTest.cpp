@@ -1,7 +1,8 @@
 // Signals and limits meeting a run that has its temporary output open: every
-// signal that would end the program cleans up as Ctrl-C does, a file-size
-// limit is a full disk, and a closed standard output or error changes
-// nothing about the outcome.
+// signal that would end the program cleans up as Ctrl-C does, one that was
+// ignored when the program started stays ignored, a file-size limit is a
+// full disk, and a closed standard output or error changes nothing about the
+// outcome.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,18 +29,26 @@ const std::string program = "10 PRINT 1 : REM one\r\n20 GOTO 10\r\n";
 const std::string oldOutput = "10 THE OLD OUTPUT\r\n";
 const std::string crunchAnswers = answers({"in", "out", "Y", "Y", "Y", "N", "N"});
 
+// Every signal whose default action ends the process, the real-time ones too.
+std::vector<int> terminationSignals() {
+  std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
+                              SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,    SIGSYS,  SIGTRAP,   SIGSTKFLT};
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+  return signals;
+}
+
+// Held as it syncs the finished temporary output, before the rename.
+bool syncOfTheOutput(const SystemCall& c) { return c.number == SYS_fsync; }
+
 TEST(Signals, EachEndsTheRunWithTheTemporaryOutputRemoved) {
-  const int signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,
-                         SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL};
-  for (int sig : signals) {
+  for (int sig : terminationSignals()) {
     SCOPED_TRACE(strsignal(sig));
     TempDir dir;
     writeFile(dir / "IN.BAS", program);
     writeFile(dir / "OUT.BAS", oldOutput);
     TracedGronch gronch(dir.path(), crunchAnswers);
     if (!gronch.traced()) GTEST_SKIP() << "ptrace is not permitted here";
-    // Held as it syncs the finished temporary output, before the rename.
-    ASSERT_TRUE(gronch.runUntil([](const SystemCall& c) { return c.number == SYS_fsync; }));
+    ASSERT_TRUE(gronch.runUntil(syncOfTheOutput));
     ASSERT_EQ(listDir(dir.path()).size(), 3u);  // the temporary output is there
     kill(gronch.pid(), sig);
     RunResult r = gronch.finish();
@@ -47,6 +57,56 @@ TEST(Signals, EachEndsTheRunWithTheTemporaryOutputRemoved) {
     EXPECT_EQ(readFile(dir / "OUT.BAS"), oldOutput);
     EXPECT_EQ(readFile(dir / "IN.BAS"), program);
   }
+}
+
+// Ignores sig in the processes started during its lifetime, as nohup does
+// for SIGHUP and a shell for the SIGINT and SIGQUIT of a background job.
+class IgnoredInChildren {
+ public:
+  explicit IgnoredInChildren(int sig) : sig_(sig) { saved_ = signal(sig, SIG_IGN); }
+  ~IgnoredInChildren() { signal(sig_, saved_); }
+  IgnoredInChildren(const IgnoredInChildren&) = delete;
+  IgnoredInChildren& operator=(const IgnoredInChildren&) = delete;
+
+ private:
+  int sig_;
+  sighandler_t saved_;
+};
+
+TEST(Signals, OneIgnoredWhenTheProgramStartsStaysIgnored) {
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGRTMIN}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir dir;
+    writeFile(dir / "IN.BAS", program);
+    writeFile(dir / "OUT.BAS", oldOutput);
+    std::optional<TracedGronch> gronch;
+    {
+      IgnoredInChildren ignored(sig);
+      gronch.emplace(dir.path(), crunchAnswers);
+    }
+    if (!gronch->traced()) GTEST_SKIP() << "ptrace is not permitted here";
+    ASSERT_TRUE(gronch->runUntil(syncOfTheOutput));
+    kill(gronch->pid(), sig);
+    RunResult r = gronch->finish();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listDir(dir.path()), (Names{"IN.BAS", "OUT.BAS"}));
+    EXPECT_EQ(readFile(dir / "OUT.BAS"), "10 PRINT 1::GOTO 10\r\n");
+  }
+}
+
+// No thread watches over the run: under an address-space limit that leaves
+// no room for a thread's stack, the dialog still runs to its end.
+TEST(Signals, ARunNeedsNoThread) {
+  TempDir dir;
+  writeFile(dir / "IN.BAS", program);
+  const std::vector<std::string> limited = {"-c", "ulimit -v 12000 && exec \"$0\" \"$@\"", GRONCH_BINARY};
+  std::vector<std::string> version = limited;
+  version.push_back("--version");
+  if (runGronch(dir.path(), "", version, 30, "/bin/sh").status != 0)
+    GTEST_SKIP() << "this build cannot start within 12 MB of address space (the sanitizers reserve more)";
+  RunResult r = runGronch(dir.path(), crunchAnswers, limited, 30, "/bin/sh");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(dir / "OUT.BAS"), "10 PRINT 1::GOTO 10\r\n");
 }
 
 TEST(Signals, AFileSizeLimitIsAFullDisk) {

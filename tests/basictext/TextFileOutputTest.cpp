@@ -9,6 +9,7 @@
 #include "RunGronch.h"
 #include "Unprivileged.h"
 #include "basictext/TextFile.h"
+#include "posix/Termination.h"
 
 namespace gronch {
 namespace {
@@ -123,10 +124,10 @@ TEST(TextFileOutput, NothingChangesUntilCloseAllAndAbandonLeavesNoTrace) {
     file.writeLine("10 PRINT \"NEW\"");
   }
   {
-    TextFile file;  // and so does the signal path
+    TextFile file;  // and so do the cleanups that a signal runs
     file.openOutput((dir / "OUT.BAS").string());
     file.writeLine("10 PRINT \"NEW\"");
-    TemporaryFile::removeOnSignal();
+    termination::runCleanups();
     EXPECT_EQ(listDir(dir.path()), Names{"out.bas"});
   }
   EXPECT_EQ(listDir(dir.path()), Names{"out.bas"});

@@ -135,6 +135,8 @@ TEST_F(CommandLine, ProtectedRangesHoldEveryLineBetweenTheirEnds) {
       {{"-p", "290", "-p", "350-360"}, "P--PP"},
       {{"--protect=300,310"}, "-PP--"},
       {{"-qp310-360"}, "--PPP"},
+      {{"-p", "0000000310"}, "--P--"},
+      {{"-p", "000290,0300-0000000000350"}, "PPPP-"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"-s", "-q"};
@@ -245,6 +247,14 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndAShortUsage) {
       {{"p.bas", "a.bas", "b.bas"}, "more than INPUT and OUTPUT given: 'b.bas'"},
       {{"-i"}, "-i needs at least one FILE"},
       {{"-i", "p.bas", "-"}, "-i cannot replace standard input"},
+      {{"-p", "000065530", "p.bas"}, "line number 000065530 is above 65529"},
+      {{"p.bas", ""}, "empty file name"},
+      {{"", "out.bas"}, "empty file name"},
+      {{"-i", "p.bas", ""}, "empty file name"},
+      // -i replaces every file named: given after one, it is a slip.
+      {{"p.bas", "out.bas", "-i"}, "-i must come before the FILEs it replaces"},
+      {{"p.bas", "--in-place"}, "-i must come before the FILEs it replaces"},
+      {{"-q", "p.bas", "-si"}, "-i must come before the FILEs it replaces"},
   };
   for (const auto& c : cases) {
     const RunResult r = gronch(c.args, program);

@@ -193,7 +193,8 @@ std::vector<std::pair<int, long>> systemCallsOf(pid_t pid) {
 
 // A main loop that does not respond - here stuck writing a frame to a
 // terminal that Ctrl-S holds - is ended by the fallback a second after the
-// signal, with the terminal restored and no screen printed.
+// signal, with the terminal restored and no screen printed. The fallback is
+// a timer, not a thread: the program has one thread throughout.
 TEST(SilentMainLoop, IsEndedByTheFallback) {
   TempDir dir;
   FifoInput fifo(dir / "prog.bas");
@@ -205,6 +206,7 @@ TEST(SilentMainLoop, IsEndedByTheFallback) {
       if ((tid == t.pid()) == mainThread && number == call) return true;
     return false;
   };
+  EXPECT_EQ(systemCallsOf(t.pid()).size(), 1u);
   // Lines until a frame cannot be written (the terminal may take the
   // Ctrl-S a moment after it was typed): then the main loop is stuck.
   int lines = 1;
@@ -216,10 +218,13 @@ TEST(SilentMainLoop, IsEndedByTheFallback) {
     }
     return false;
   })) << "the main loop never blocked";
+  ASSERT_FALSE(t.modes().c_lflag & ICANON);
   kill(t.pid(), SIGINT);
-  // The fallback restores the terminal, and blocks in its turn on the held
-  // output until Ctrl-Q.
-  ASSERT_TRUE(t.waitFor([&] { return threadIn(false, SYS_write); })) << "the fallback never came";
+  // The fallback puts the terminal's modes back, and blocks in its turn
+  // writing the rest of the restore to the held output until Ctrl-Q.
+  ASSERT_TRUE(t.waitFor([&] { return (t.modes().c_lflag & ICANON) && threadIn(true, SYS_write); }))
+      << "the fallback never came";
+  EXPECT_EQ(systemCallsOf(t.pid()).size(), 1u);
   t.type("\x11");
   EXPECT_EQ(t.waitExit(), 130) << t.dump();
   fifo.close();
