@@ -40,12 +40,19 @@ class StandardOutput {
   void flush() {
     const int err = writeAll(STDOUT_FILENO, buffer_);
     buffer_.clear();
-    if (err != 0) throw BasicError(outputErrorCode(err, FileStep::write));
+    if (err != 0) throw outputError(err, FileStep::write);
   }
 
  private:
   static constexpr size_t capacity = 64 * 1024;
   std::string buffer_;
+};
+
+// The sizes a summary compares, in bytes.
+struct Sizes {
+  long long input = 0;       // the input as read
+  long long asciiForm = -1;  // a tokenized input's ASCII form; -1 for an ASCII input
+  long long output = 0;
 };
 
 struct Job {
@@ -66,7 +73,7 @@ long long sizeOnDisk(const std::string& path) {
 // the input after a pass leaves descriptor 0 open.
 FileDescriptor standardInput() {
   FileDescriptor fd(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
-  if (!fd) throw BasicError(inputErrorCode(errno));
+  if (!fd) throw inputError(errno);
   return fd;
 }
 
@@ -93,24 +100,25 @@ class BatchRun {
         files_.openInput(standardInput());
       else
         files_.openInput(job.input);
+      Sizes sizes;
       {
         Passes passes(run);  // nobody watches the progress
         while (!files_.atEnd()) passes.scanLine(files_.readLine());
+        if (files_.inputIsTokenized()) sizes.asciiForm = static_cast<long long>(files_.asciiFormBytes());
         files_.closeAll();
         passes.orderSets();
       }
-      long long sizeBefore = fromStandardInput ? -1 : sizeOnDisk(job.input);
-      if (sizeBefore < 0) sizeBefore = static_cast<long long>(files_.inputBytesRead());
+      sizes.input = fromStandardInput ? -1 : sizeOnDisk(job.input);
+      if (sizes.input < 0) sizes.input = static_cast<long long>(files_.inputBytesRead());
 
       files_.reopenInput();
       const bool toStandardOutput = job.output == standardStream;
       StandardOutput standardOutput;
-      long long sizeAfter = 0;
       concerned = &outputName;
       if (!toStandardOutput) files_.openOutput(job.output);
       const auto writeLine = [&](std::string_view line) {
         concerned = &outputName;
-        sizeAfter += static_cast<long long>(line.size()) + 2;
+        sizes.output += static_cast<long long>(line.size()) + 2;
         if (toStandardOutput)
           standardOutput.writeLine(line);
         else
@@ -128,11 +136,14 @@ class BatchRun {
       if (toStandardOutput) standardOutput.flush();
       files_.closeAll();  // renames the finished output over its target
 
-      if (!c_.quiet) reportSummary(inputName, run.counters, sizeBefore, sizeAfter);
+      if (!c_.quiet) reportSummary(inputName, run.counters, sizes);
       return true;
+    } catch (const EmptyLine& e) {
+      files_.abandonAll();
+      report(inputName, e.whereItIs() + " (BASIC error " + std::to_string(e.code()) + ")");
     } catch (const BasicError& e) {
       files_.abandonAll();
-      report(*concerned, ErrorTrap::reportFor(e.code(), e.message()));
+      report(*concerned, ErrorTrap::reportFor(e.code(), e.message(), e.systemError()));
     } catch (const NotAsciiProgram&) {
       files_.abandonAll();
       report(inputName, "Not an ASCII file");
@@ -149,17 +160,23 @@ class BatchRun {
                  escapedControlBytes(message).c_str());
   }
 
-  void reportSummary(const std::string& name, const RunCounters& counters, long long before,
-                     long long after) {
+  // A tokenized input is compared in its ASCII form, the form the output
+  // has: "2106 (1600 tokenized) -> 2006 bytes".
+  void reportSummary(const std::string& name, const RunCounters& counters, const Sizes& sizes) {
+    const long long before = sizes.asciiForm >= 0 ? sizes.asciiForm : sizes.input;
+    const long long after = sizes.output;
     // In tenths of a percent, rounded; adding 0.0 turns a -0.0 into 0.0.
     double saved = 0.0;
     if (before > 0)
       saved = std::round(1000.0 * static_cast<double>(before - after) / static_cast<double>(before)) / 10.0 + 0.0;
+    const std::string tokenized =
+        sizes.asciiForm >= 0 ? " (" + std::to_string(sizes.input) + " tokenized)" : std::string();
     std::fprintf(messages_,
                  "gronch: %s: %ld lines read, %.0f combined, %ld blanks deleted, "
-                 "%.0f remarks deleted, %lld -> %lld bytes (%.1f%% saved)\n",
+                 "%.0f remarks deleted, %lld%s -> %lld bytes (%.1f%% saved)\n",
                  escapedControlBytes(name).c_str(), counters.linesRead, counters.linesCombined,
-                 counters.blanksDeleted, counters.remarksDeleted, before, after, saved);
+                 counters.blanksDeleted, counters.remarksDeleted, before, tokenized.c_str(), after,
+                 saved);
   }
 
   const CommandLine& c_;

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t bufferSize = 64 * 1024;
 
-[[noreturn]] void raise(int err, FileStep step) { throw BasicError(outputErrorCode(err, step)); }
+[[noreturn]] void raise(int err, FileStep step) { throw outputError(err, step); }
 
 // The directory a file of path lives in.
 fs::path directoryOf(const fs::path& path) {
@@ -93,12 +93,13 @@ void AtomicOutputFile::open(const std::string& name) {
   if (stat(target.c_str(), &st) == 0) {
     // Only a plain file is replaced; renaming over a directory or a device
     // would be wrong or fail late.
+    if (S_ISDIR(st.st_mode)) throw BasicError::fromSystem(errors::pathFileAccessError, EISDIR);
     if (!S_ISREG(st.st_mode)) throw BasicError(errors::pathFileAccessError);
     // A file its user may not write (mode 0444, say) is protected, like a
     // read-only file on a PC disk: it is not replaced. Root may write any.
     if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
         (errno == EACCES || errno == EPERM || errno == EROFS))
-      throw BasicError(errors::writeProtected);
+      throw BasicError::fromSystem(errors::writeProtected, errno);
     mode_ = st.st_mode & 07777;
     hasOwner_ = true;
     uid_ = st.st_uid;
@@ -113,7 +114,7 @@ void AtomicOutputFile::open(const std::string& name) {
   const fs::path directory = directoryOf(target);
   if (const int err = temporary_.create(directory)) {
     // No room for one more file: a directory (or disk) with no free inode.
-    if (err == ENOSPC && noFreeInodes(directory)) throw BasicError(errors::tooManyFiles);
+    if (err == ENOSPC && noFreeInodes(directory)) throw BasicError::fromSystem(errors::tooManyFiles, err);
     raise(err, FileStep::create);
   }
   target_ = std::move(target);

@@ -104,7 +104,7 @@ TEST_F(CommandLine, InPlaceCrunchesEveryFileAndReportsTheMissingOne) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "gronch: a.bas" + summary +
-                       "gronch: missing.bas: File not found (BASIC error 53)\n"
+                       "gronch: missing.bas: No such file or directory (BASIC error 53)\n"
                        "gronch: c.bas" + summary);
   EXPECT_EQ(readFile(dir / "a.bas"), crunched);
   EXPECT_EQ(readFile(dir / "c.bas"), crunched);
@@ -115,7 +115,7 @@ TEST_F(CommandLine, InPlaceCrunchesEveryFileAndReportsTheMissingOne) {
   writeFile(dir / "a.bas", program);
   r = gronch({"-qi", "missing.bas", "a.bas"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "gronch: missing.bas: File not found (BASIC error 53)\n");
+  EXPECT_EQ(r.err, "gronch: missing.bas: No such file or directory (BASIC error 53)\n");
   EXPECT_EQ(readFile(dir / "a.bas"), crunched);
 }
 
@@ -166,7 +166,7 @@ TEST_F(CommandLine, PathsAreTakenAsGivenAndFoundIgnoringCaseWhenMissing) {
   // No ".BAS" is added.
   r = gronch({"prog", "x"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "gronch: prog: File not found (BASIC error 53)\n");
+  EXPECT_EQ(r.err, "gronch: prog: No such file or directory (BASIC error 53)\n");
 
   // After "--" a name may begin with "-".
   writeFile(dir / "-s.bas", program);
@@ -187,22 +187,26 @@ TEST_F(CommandLine, OutputMayBeTheInputAndKeepsItsMode) {
   EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"p.bas"}));
 }
 
-// Each failure is one line naming the file it concerns; the files stay as
-// they were and nothing is left behind.
+// Each failure is one line naming the file it concerns and saying why: the
+// system's reason for a file that cannot be used, the place of an empty
+// line. The files stay as they were and nothing is left behind.
 TEST_F(CommandLine, FailuresAreOneLineAndLeaveTheFilesAsTheyWere) {
   writeFile(dir / "good.bas", program);
   writeFile(dir / "empty-line.bas", crlf({"10 A = 1", "", "20 B = 2"}));
+  writeFile(dir / "empty-first.bas", crlf({"", "", "230 B = 2"}));
   writeFile(dir / "text.bas", crlf({"Dear reader,", "10 A = 1"}));
   fs::create_directory(dir / "folder");
   const struct {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"-i", "empty-line.bas"}, "gronch: empty-line.bas: Illegal function call (BASIC error 5)"},
+      {{"-i", "empty-line.bas"}, "gronch: empty-line.bas: empty line after line 10 (BASIC error 5)"},
+      {{"empty-first.bas"}, "gronch: empty-first.bas: empty line before line 230 (BASIC error 5)"},
       {{"-i", "text.bas"}, "gronch: text.bas: Not an ASCII file"},
-      {{"good.bas", "nowhere/out.bas"}, "gronch: nowhere/out.bas: Path not found (BASIC error 76)"},
-      {{"good.bas", "folder"}, "gronch: folder: Path/File access error (BASIC error 75)"},
-      {{"folder", "out.bas"}, "gronch: folder: Path/File access error (BASIC error 75)"},
+      {{"good.bas", "nowhere/out.bas"},
+       "gronch: nowhere/out.bas: No such file or directory (BASIC error 76)"},
+      {{"good.bas", "folder"}, "gronch: folder: Is a directory (BASIC error 75)"},
+      {{"folder", "out.bas"}, "gronch: folder: Is a directory (BASIC error 75)"},
   };
   const auto before = listDir(dir.path());
   for (const auto& c : cases) {
