@@ -28,6 +28,9 @@ namespace {
 constexpr const char* standardInputName = "(standard input)";
 
 
+// Raised when standard output's reader has gone away: the run ends quietly.
+struct ReaderGone {};
+
 // Standard output as the output program: lines written as they come, in
 // large blocks, with the same error numbers as a file.
 class StandardOutput {
@@ -40,6 +43,7 @@ class StandardOutput {
   void flush() {
     const int err = writeAll(STDOUT_FILENO, buffer_);
     buffer_.clear();
+    if (err == EPIPE) throw ReaderGone{};
     if (err != 0) throw outputError(err, FileStep::write);
   }
 
@@ -138,6 +142,9 @@ class BatchRun {
 
       if (!c_.quiet) reportSummary(inputName, run.counters, sizes);
       return true;
+    } catch (const ReaderGone&) {
+      files_.abandonAll();
+      throw;
     } catch (const EmptyLine& e) {
       files_.abandonAll();
       report(inputName, e.whereItIs() + " (BASIC error " + std::to_string(e.code()) + ")");
@@ -189,10 +196,14 @@ class BatchRun {
 int runBatch(const CommandLine& c, std::FILE* messages) {
   BatchRun batch(c, messages);
   bool allWritten = true;
-  if (c.mode == CommandLine::Mode::InPlace) {
-    for (const std::string& file : c.files) allWritten = batch.crunch({file, file}) && allWritten;
-  } else {
-    allWritten = batch.crunch({c.input, c.output});
+  try {
+    if (c.mode == CommandLine::Mode::InPlace) {
+      for (const std::string& file : c.files) allWritten = batch.crunch({file, file}) && allWritten;
+    } else {
+      allWritten = batch.crunch({c.input, c.output});
+    }
+  } catch (const ReaderGone&) {
+    return readerGoneStatus;
   }
   return allWritten ? 0 : 1;
 }

@@ -1,8 +1,12 @@
 // The command line through the real binary on real files: the standard
 // streams, files in place, protected ranges, paths, failures, usage errors,
 // help, version and the summary line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -37,6 +41,40 @@ const std::string usage =
 mode_t modeOf(const fs::path& p) {
   struct stat st;
   return stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Runs gronch in dir with standard output on a pipe whose reader has gone
+// away, as after `| head` has exited, and SIGPIPE ignored or in its default
+// state as the parent may leave it. Standard input is empty; standard error
+// is captured.
+RunResult runIntoClosedPipe(const fs::path& dir, const std::vector<std::string>& args,
+                            bool pipeSignalIgnored) {
+  TempDir streams;
+  const fs::path err = streams / "err";
+  int out[2];
+  if (pipe(out) != 0) return {};
+  close(out[0]);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || errFd < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0 || dup2(errFd, 2) < 0 ||
+        chdir(dir.c_str()) != 0)
+      _exit(126);
+    signal(SIGPIPE, pipeSignalIgnored ? SIG_IGN : SIG_DFL);
+    std::vector<char*> argv{const_cast<char*>(GRONCH_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(GRONCH_BINARY, argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  RunResult r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.err = readFile(err);
+  return r;
 }
 
 class CommandLine : public ::testing::Test {
@@ -220,6 +258,29 @@ TEST_F(CommandLine, FailuresAreOneLineAndLeaveTheFilesAsTheyWere) {
   EXPECT_EQ(readFile(dir / "good.bas"), program);
   EXPECT_EQ(readFile(dir / "empty-line.bas"), crlf({"10 A = 1", "", "20 B = 2"}));
   EXPECT_EQ(readFile(dir / "text.bas"), crlf({"Dear reader,", "10 A = 1"}));
+}
+
+// A reader of standard output that goes away ends the run at once, quietly,
+// with the status of a filter that SIGPIPE killed; no temporary file stays.
+TEST_F(CommandLine, AReaderThatGoesAwayEndsTheRunQuietly) {
+  std::string big;  // far more than a pipe holds
+  for (int n = 1; n <= 20000; ++n) big += std::to_string(n) + " PRINT \"" + std::string(60, 'A') + "\" : REM x\r\n";
+  writeFile(dir / "big.bas", big);
+  // As a user meets it: the shell's pipeline into `head`.
+  RunResult r = runGronch(dir.path(), "",
+                          {"-c", "\"$0\" big.bas | head -c 10; echo \" ${PIPESTATUS[0]}\"", GRONCH_BINARY},
+                          30, "/bin/bash");
+  EXPECT_EQ(r.out, "1 PRINT\"AA 141\n");
+  EXPECT_EQ(r.err, "");
+  for (const bool ignored : {false, true}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"big.bas"}, {"-q", "-", "-"}, {"--help"}, {"--version"}}) {
+      r = runIntoClosedPipe(dir.path(), args, ignored);
+      EXPECT_EQ(r.status, 141) << args[0] << " SIGPIPE ignored " << ignored;
+      EXPECT_EQ(r.err, "") << args[0];
+    }
+  }
+  EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"big.bas"});
 }
 
 TEST_F(CommandLine, UsageErrorsExitWithTwoAndAShortUsage) {
