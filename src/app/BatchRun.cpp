@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "basictext/PathLookup.h"
 #include "basictext/Posix.h"
 #include "basictext/ProgramInput.h"
+#include "basictext/SameContent.h"
 #include "basictext/TextFile.h"
 #include "console/Glyphs.h"
 #include "refs/ReferenceScanner.h"
@@ -62,6 +64,9 @@ struct Sizes {
 struct Job {
   std::string input;   // a path, or "-"
   std::string output;  // a path, or "-"
+  // In place (-i, --check): a file whose crunch has its very bytes is left
+  // as it is, not replaced.
+  bool inPlace = false;
 };
 
 // The size of the input file as it is on disk; -1 for anything but a
@@ -85,7 +90,8 @@ class BatchRun {
  public:
   BatchRun(const CommandLine& c, std::FILE* messages) : c_(c), messages_(messages) {}
 
-  // True when the program was written.
+  // True when the program was written or, in place, left as it was; false
+  // when it failed, and with --check when crunching would change it.
   bool crunch(const Job& job) {
     const std::string inputName = job.input == standardStream ? standardInputName : job.input;
     const std::string outputName = job.output == standardStream ? "(standard output)" : job.output;
@@ -117,12 +123,17 @@ class BatchRun {
 
       files_.reopenInput();
       const bool toStandardOutput = job.output == standardStream;
+      const bool writes = c_.mode != CommandLine::Mode::Check;
+      std::optional<SameContent> unchanged;  // whether the crunch is the file's own bytes
+      if (job.inPlace) unchanged.emplace(resolvePathCase(job.input));
       StandardOutput standardOutput;
       concerned = &outputName;
-      if (!toStandardOutput) files_.openOutput(job.output);
+      if (writes && !toStandardOutput) files_.openOutput(job.output);
       const auto writeLine = [&](std::string_view line) {
         concerned = &outputName;
         sizes.output += static_cast<long long>(line.size()) + 2;
+        if (unchanged) unchanged->compareLine(line);
+        if (!writes) return;
         if (toStandardOutput)
           standardOutput.writeLine(line);
         else
@@ -138,10 +149,20 @@ class BatchRun {
       passes.endPass2();
       concerned = &outputName;
       if (toStandardOutput) standardOutput.flush();
-      files_.closeAll();  // renames the finished output over its target
+      const bool same = unchanged && unchanged->same();
+      if (same)
+        files_.abandonAll();  // the file keeps its inode, time and links
+      else
+        files_.closeAll();  // renames the finished output over its target
 
-      if (!c_.quiet) reportSummary(inputName, run.counters, sizes);
-      return true;
+      // --check names each file that would change, even when quiet.
+      const char* note = same ? "unchanged" : writes ? nullptr : "would change";
+      if (!c_.quiet) {
+        reportSummary(inputName, run.counters, sizes, note);
+      } else if (!same && !writes) {
+        report(inputName, note);
+      }
+      return same || writes;
     } catch (const ReaderGone&) {
       files_.abandonAll();
       throw;
@@ -168,8 +189,10 @@ class BatchRun {
   }
 
   // A tokenized input is compared in its ASCII form, the form the output
-  // has: "2106 (1600 tokenized) -> 2006 bytes".
-  void reportSummary(const std::string& name, const RunCounters& counters, const Sizes& sizes) {
+  // has: "2106 (1600 tokenized) -> 2006 bytes". A note, when given, ends
+  // the line: ", unchanged".
+  void reportSummary(const std::string& name, const RunCounters& counters, const Sizes& sizes,
+                     const char* note) {
     const long long before = sizes.asciiForm >= 0 ? sizes.asciiForm : sizes.input;
     const long long after = sizes.output;
     // In tenths of a percent, rounded; adding 0.0 turns a -0.0 into 0.0.
@@ -180,10 +203,10 @@ class BatchRun {
         sizes.asciiForm >= 0 ? " (" + std::to_string(sizes.input) + " tokenized)" : std::string();
     std::fprintf(messages_,
                  "gronch: %s: %ld lines read, %.0f combined, %ld blanks deleted, "
-                 "%.0f remarks deleted, %lld%s -> %lld bytes (%.1f%% saved)\n",
+                 "%.0f remarks deleted, %lld%s -> %lld bytes (%.1f%% saved)%s%s\n",
                  escapedControlBytes(name).c_str(), counters.linesRead, counters.linesCombined,
                  counters.blanksDeleted, counters.remarksDeleted, before, tokenized.c_str(), after,
-                 saved);
+                 saved, note ? ", " : "", note ? note : "");
   }
 
   const CommandLine& c_;
@@ -197,8 +220,8 @@ int runBatch(const CommandLine& c, std::FILE* messages) {
   BatchRun batch(c, messages);
   bool allWritten = true;
   try {
-    if (c.mode == CommandLine::Mode::InPlace) {
-      for (const std::string& file : c.files) allWritten = batch.crunch({file, file}) && allWritten;
+    if (c.mode == CommandLine::Mode::InPlace || c.mode == CommandLine::Mode::Check) {
+      for (const std::string& file : c.files) allWritten = batch.crunch({file, file, true}) && allWritten;
     } else {
       allWritten = batch.crunch({c.input, c.output});
     }

@@ -12,6 +12,9 @@ namespace {
 // The largest line number BASIC accepts.
 constexpr long largestLineNumber = 65529;
 
+// The value getopt_long gives for the long options that have no letter.
+constexpr int checkOption = 0x100;
+
 const option longOptions[] = {
     {"spaces", no_argument, nullptr, 's'},
     {"remarks", no_argument, nullptr, 'r'},
@@ -19,6 +22,7 @@ const option longOptions[] = {
     {"all", no_argument, nullptr, 'a'},
     {"protect", required_argument, nullptr, 'p'},
     {"in-place", no_argument, nullptr, 'i'},
+    {"check", no_argument, nullptr, checkOption},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -96,6 +100,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
   if (argc <= 1) return c;  // the dialog
 
   bool spaces = false, remarks = false, combine = false, protect = false, inPlace = false;
+  bool check = false;
   opterr = 0;  // the messages are ours, with the program's own name
   optind = 0;  // a full reset, so that parsing can be repeated
   for (;;) {
@@ -108,6 +113,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       case 'c': combine = true; break;
       case 'a': spaces = remarks = combine = true; break;
       case 'i': inPlace = true; break;
+      case checkOption: check = true; break;
       case 'q': c.quiet = true; break;
       case 'p': {
         std::string error;
@@ -139,11 +145,13 @@ CommandLine parseCommandLine(int argc, char** argv) {
   c.options = Options{answer(spaces), answer(remarks), answer(combine), answer(protect)};
 
   std::vector<std::string> operands(argv + optind, argv + argc);
-  if (inPlace) {
-    if (operands.empty()) return usageError("-i needs at least one FILE");
+  if (inPlace || check) {
+    const char* option = check ? "--check" : "-i";
+    if (operands.empty()) return usageError(message({option, " needs at least one FILE"}));
     for (const std::string& f : operands)
-      if (f == standardStream) return usageError("-i cannot replace standard input");
-    c.mode = CommandLine::Mode::InPlace;
+      if (f == standardStream)
+        return usageError(message({option, check ? " cannot check" : " cannot replace", " standard input"}));
+    c.mode = check ? CommandLine::Mode::Check : CommandLine::Mode::InPlace;
     c.files = std::move(operands);
     return c;
   }

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
       return runDialog();
     case gronch::CommandLine::Mode::Crunch:
     case gronch::CommandLine::Mode::InPlace:
+    case gronch::CommandLine::Mode::Check:
       break;
   }
   gronch::installSignalHandlers();

@@ -157,6 +157,107 @@ TEST_F(CommandLine, InPlaceCrunchesEveryFileAndReportsTheMissingOne) {
   EXPECT_EQ(readFile(dir / "a.bas"), crunched);
 }
 
+// A file's identity as -i may keep it: inode, modification time, links.
+struct Identity {
+  ino_t inode = 0;
+  timespec modified{};
+  nlink_t links = 0;
+  friend bool operator==(const Identity& a, const Identity& b) {
+    return a.inode == b.inode && a.modified.tv_sec == b.modified.tv_sec &&
+           a.modified.tv_nsec == b.modified.tv_nsec && a.links == b.links;
+  }
+};
+
+// Gives the file a modification time long past, so that any rewrite shows,
+// and returns its identity.
+Identity agedIdentity(const fs::path& p) {
+  const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  utimensat(AT_FDCWD, p.c_str(), times, 0);
+  struct stat st {};
+  stat(p.c_str(), &st);
+  return {st.st_ino, st.st_mtim, st.st_nlink};
+}
+
+Identity identityOf(const fs::path& p) {
+  struct stat st {};
+  stat(p.c_str(), &st);
+  return {st.st_ino, st.st_mtim, st.st_nlink};
+}
+
+// A file whose crunch has its very bytes is not replaced: it keeps its inode,
+// time and links. Any other byte, one more or one fewer, and it is replaced.
+TEST_F(CommandLine, InPlaceLeavesAFileAloneWhenItsCrunchIsTheSameBytes) {
+  const std::string note = ", unchanged\n";
+  const std::string crunchedSummary =
+      ": 1 lines read, 0 combined, 0 blanks deleted, 0 remarks deleted, 21 -> 21 bytes (0.0% saved)";
+  const struct {
+    std::string bytes;
+    std::string summary;  // after "gronch: p.bas"
+  } cases[] = {
+      {crunched, crunchedSummary + note},
+      {"10 A=1:B=2::GOTO 10\n", ": 1 lines read, 0 combined, 0 blanks deleted, 0 remarks deleted, "
+                               "20 -> 21 bytes (-5.0% saved)\n"},
+      {"10 A=1:B=2::GOTO 10\r", ": 1 lines read, 0 combined, 0 blanks deleted, 0 remarks deleted, "
+                               "20 -> 21 bytes (-5.0% saved)\n"},
+      {crunched + "\x1a", ": 1 lines read, 0 combined, 0 blanks deleted, 0 remarks deleted, "
+                          "22 -> 21 bytes (4.5% saved)\n"},
+      {program, summary},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    writeFile(dir / "p.bas", c.bytes);
+    fs::create_hard_link(dir / "p.bas", dir / "link.bas");
+    const Identity before = agedIdentity(dir / "p.bas");
+    const RunResult r = gronch({"-i", "p.bas"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "gronch: p.bas" + c.summary);
+    EXPECT_EQ(readFile(dir / "p.bas"), crunched);
+    EXPECT_EQ(identityOf(dir / "p.bas") == before, c.bytes == crunched);
+    EXPECT_EQ(readFile(dir / "link.bas"), c.bytes);  // a replaced file's old inode
+    EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"link.bas", "p.bas"}));
+    fs::remove(dir / "link.bas");
+  }
+}
+
+// --check writes nothing and tells which files crunching in place would
+// change: status 1 and one line for each, 0 when none would.
+TEST_F(CommandLine, CheckWritesNothingAndTellsWhichFilesWouldChange) {
+  writeFile(dir / "done.bas", crunched);
+  writeFile(dir / "todo.bas", program);
+  writeFile(dir / "also.bas", program);
+  const Identity done = agedIdentity(dir / "done.bas");
+  const Identity todo = agedIdentity(dir / "todo.bas");
+  const std::string unchanged =
+      "gronch: done.bas: 1 lines read, 0 combined, 0 blanks deleted, 0 remarks deleted, "
+      "21 -> 21 bytes (0.0% saved), unchanged\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--check", "done.bas"}, 0, unchanged},
+      {{"-q", "--check", "done.bas"}, 0, ""},
+      {{"--check", "todo.bas", "done.bas"}, 1,
+       "gronch: todo.bas" + summary.substr(0, summary.size() - 1) + ", would change\n" + unchanged},
+      {{"--check", "-q", "todo.bas", "done.bas", "also.bas"}, 1,
+       "gronch: todo.bas: would change\ngronch: also.bas: would change\n"},
+      {{"-i", "--check", "-qs", "todo.bas"}, 1, "gronch: todo.bas: would change\n"},
+      {{"--check", "-q", "done.bas", "gone.bas"}, 1,
+       "gronch: gone.bas: No such file or directory (BASIC error 53)\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = gronch(c.args);
+    EXPECT_EQ(r.status, c.status) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(readFile(dir / "done.bas"), crunched);
+  EXPECT_EQ(readFile(dir / "todo.bas"), program);
+  EXPECT_TRUE(identityOf(dir / "done.bas") == done);
+  EXPECT_TRUE(identityOf(dir / "todo.bas") == todo);
+  EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"also.bas", "done.bas", "todo.bas"}));
+}
+
 TEST_F(CommandLine, ProtectedRangesHoldEveryLineBetweenTheirEnds) {
   writeFile(dir / "r.bas", crlf({"290 X = 1", "300 X = 2", "310 X = 3", "350 X = 4", "360 X = 5"}));
   const std::string kept[] = {"290 X = 1", "300 X = 2", "310 X = 3", "350 X = 4", "360 X = 5"};
@@ -310,6 +411,9 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndAShortUsage) {
       {{"p.bas", "a.bas", "b.bas"}, "more than INPUT and OUTPUT given: 'b.bas'"},
       {{"-i"}, "-i needs at least one FILE"},
       {{"-i", "p.bas", "-"}, "-i cannot replace standard input"},
+      {{"--check"}, "--check needs at least one FILE"},
+      {{"--check", "-s", "-"}, "--check cannot check standard input"},
+      {{"--check=yes", "p.bas"}, "option '--check' takes no argument"},
   };
   for (const auto& c : cases) {
     const RunResult r = gronch(c.args, program);
