@@ -164,20 +164,21 @@ CommandLine parseCommandLine(int argc, char** argv) {
 }
 
 const char* usageText() {
-  return "Usage: gronch [OPTIONS] INPUT [OUTPUT]\n"
-         "       gronch [OPTIONS] -i FILE...\n"
+  return "Usage: gronch [OPTION]... INPUT [OUTPUT]\n"
+         "  or:  gronch [OPTION]... -i|--check FILE...\n"
          "Try 'gronch --help' for more information.\n";
 }
 
 const char* helpText() {
-  return "Usage: gronch                            run the full-screen dialog\n"
-         "       gronch [OPTIONS] INPUT [OUTPUT]   crunch one program\n"
-         "       gronch [OPTIONS] -i FILE...       crunch each FILE in place\n"
-         "       gronch -h | --help                gronch --version\n"
+  return "Usage: gronch                              run the full-screen dialog\n"
+         "  or:  gronch [OPTION]... INPUT [OUTPUT]   crunch one program\n"
+         "  or:  gronch [OPTION]... -i FILE...       crunch each FILE in place\n"
+         "  or:  gronch [OPTION]... --check FILE...  tell which FILEs -i would change\n"
          "\n"
-         "Compacts a BASIC program saved as ASCII text: deletes blanks and remarks\n"
-         "and joins lines, and keeps every line the program jumps to at the start\n"
-         "of a line. String literals and DATA statements are never touched.\n"
+         "Compacts a BASIC program, saved as ASCII text or tokenized: deletes blanks\n"
+         "and remarks and joins lines, and keeps every line the program jumps to at\n"
+         "the start of a line. String literals and DATA statements are never touched.\n"
+         "The output is always ASCII text.\n"
          "\n"
          "Options:\n"
          "  -s, --spaces        delete the blanks that no token needs\n"
@@ -186,10 +187,12 @@ const char* helpText() {
          "  -a, --all           all three; the default when none of -s, -r, -c is given\n"
          "  -p, --protect LIST  copy these lines unchanged; LIST holds line numbers and\n"
          "                      ranges separated by commas, as in 100,200,300-350\n"
-         "  -i, --in-place      replace each FILE by its crunched program\n"
+         "  -i, --in-place      replace each FILE by its crunched program; a FILE that\n"
+         "                      crunching leaves as it is stays untouched\n"
+         "      --check         write nothing; name each FILE that -i would change\n"
          "  -q, --quiet         print no summary line\n"
-         "  -h, --help          print this help and exit\n"
-         "      --version       print the version and exit\n"
+         "  -h, --help          display this help and exit\n"
+         "      --version       output version information and exit\n"
          "\n"
          "INPUT and OUTPUT are paths; a path that does not exist is looked up\n"
          "ignoring case. '-', or no OUTPUT, is standard output; '-' as INPUT is\n"
@@ -200,8 +203,19 @@ const char* helpText() {
          "Without arguments gronch asks for the names and the answers in its\n"
          "full-screen dialog, as it always has.\n"
          "\n"
-         "Exit status: 0 on success, 1 when a program failed, 2 for a usage error.\n"
-         "The manual page gronch(1) describes the rules.\n";
+         "Exit status: 0 on success, 1 when a program failed or --check found a FILE\n"
+         "that -i would change, 2 for a usage error.\n"
+         "\n"
+         "The manual page gronch(1) describes the rules.\n"
+         "Report bugs to: " GRONCH_BUG_ADDRESS "\n";
+}
+
+const char* versionText() {
+  return "gronch " GRONCH_VERSION "\n"
+         "Copyright (C) 2026 the gronch developers\n"
+         "License MIT: <https://opensource.org/licenses/MIT>\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace gronch

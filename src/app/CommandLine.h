@@ -51,8 +51,11 @@ CommandLine parseCommandLine(int argc, char** argv);
 // separated by commas. False, with a reason, for anything else.
 bool parseLineList(const std::string& list, std::vector<LineRange>& ranges, std::string& error);
 
-// The short usage line printed after a usage error, and the whole help.
+// The short usage printed after a usage error, the whole help, and the
+// version with its copyright and licence, as the GNU coding standards lay
+// them out.
 const char* usageText();
 const char* helpText();
+const char* versionText();
 
 }  // namespace gronch

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     case gronch::CommandLine::Mode::Help:
       return print(gronch::helpText());
     case gronch::CommandLine::Mode::Version:
-      return print("gronch " GRONCH_VERSION "\n");
+      return print(gronch::versionText());
     case gronch::CommandLine::Mode::UsageError:
       std::fprintf(stderr, "gronch: %s\n%s", c.error.c_str(), gronch::usageText());
       return 2;

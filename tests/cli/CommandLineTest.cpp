@@ -34,8 +34,8 @@ const std::string summary =
     ": 3 lines read, 2 combined, 6 blanks deleted, 1 remarks deleted, 42 -> 21 bytes (50.0% saved)\n";
 
 const std::string usage =
-    "Usage: gronch [OPTIONS] INPUT [OUTPUT]\n"
-    "       gronch [OPTIONS] -i FILE...\n"
+    "Usage: gronch [OPTION]... INPUT [OUTPUT]\n"
+    "  or:  gronch [OPTION]... -i|--check FILE...\n"
     "Try 'gronch --help' for more information.\n";
 
 mode_t modeOf(const fs::path& p) {
@@ -425,17 +425,30 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndAShortUsage) {
   EXPECT_EQ(readFile(dir / "p.bas"), program);
 }
 
+// Laid out as the GNU coding standards ask: aligned usage lines, the options,
+// where to report bugs; the version with its copyright and licence.
 TEST_F(CommandLine, HelpAndVersion) {
   const RunResult help = gronch({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* part : {"Usage: gronch                            run the full-screen dialog\n",
-                           "       gronch [OPTIONS] INPUT [OUTPUT]   crunch one program\n",
-                           "       gronch [OPTIONS] -i FILE...       crunch each FILE in place\n",
-                           "  -a, --all           all three; the default when none of -s, -r, -c is given\n",
-                           "  -p, --protect LIST  ", "  -q, --quiet ", "      --version ",
-                           "Exit status: 0 on success, 1 when a program failed, 2 for a usage error.\n"})
+  const std::string usageLines =
+      "Usage: gronch                              run the full-screen dialog\n"
+      "  or:  gronch [OPTION]... INPUT [OUTPUT]   crunch one program\n"
+      "  or:  gronch [OPTION]... -i FILE...       crunch each FILE in place\n"
+      "  or:  gronch [OPTION]... --check FILE...  tell which FILEs -i would change\n\n";
+  EXPECT_EQ(help.out.substr(0, usageLines.size()), usageLines);
+  for (const char* part : {"  -a, --all           all three; the default when none of -s, -r, -c is given\n",
+                           "  -p, --protect LIST  ", "      --check         ", "  -q, --quiet ",
+                           "  -h, --help          display this help and exit\n",
+                           "      --version       output version information and exit\n",
+                           "saved as ASCII text or tokenized",
+                           "Exit status: 0 on success, 1 when a program failed or --check found a FILE\n"})
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  const std::string bugs = "\nReport bugs to: " GRONCH_BUG_ADDRESS "\n";
+  EXPECT_EQ(help.out.substr(help.out.size() - bugs.size()), bugs);
+  // No line is wider than a terminal of 80 columns shows.
+  for (size_t at = 0, end; (end = help.out.find('\n', at)) != std::string::npos; at = end + 1)
+    EXPECT_LT(end - at, 80u) << help.out.substr(at, end - at);
   // -h is the same, and help is given whatever else the line holds.
   for (const auto& args : std::vector<std::vector<std::string>>{{"-h"}, {"-s", "--help", "a", "b", "c"}}) {
     const RunResult r = gronch(args);
@@ -445,7 +458,12 @@ TEST_F(CommandLine, HelpAndVersion) {
 
   const RunResult version = gronch({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "gronch " GRONCH_VERSION "\n");
+  EXPECT_EQ(version.out,
+            "gronch " GRONCH_VERSION "\n"
+            "Copyright (C) 2026 the gronch developers\n"
+            "License MIT: <https://opensource.org/licenses/MIT>\n"
+            "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n");
   EXPECT_EQ(version.err, "");
   EXPECT_TRUE(listDir(dir.path()).empty());
 }
