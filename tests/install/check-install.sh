@@ -39,9 +39,10 @@ done
 # The page names the address --help names, and the copyright --version prints.
 address=$("$bin" --help | sed -n 's/^Report bugs to: //p')
 [ -n "$address" ] || fail "--help names no address for bugs"
-grep -q "Report bugs to ⟨$address⟩" "$scratch/page.txt" || fail "the page's REPORTING BUGS does not name $address"
+grep -q "Report bugs to ⟨\?$address⟩\?\.$" "$scratch/page.txt" || fail "the page's REPORTING BUGS does not name $address"
 copyright=$("$bin" --version | sed -n 's/^Copyright (C) //p')
 grep -q "Copyright © $copyright\.\$" "$scratch/page.txt" || fail "the page's COPYRIGHT is not $copyright"
 # Nothing is cut or wrapped past the width man was given.
-awk 'length($0) > 80 { bad = 1 } END { exit bad }' "$scratch/page.txt" || fail "a rendered line is wider than 80"
+width=$(LC_ALL=C.UTF-8 wc -L <"$scratch/page.txt")
+[ "$width" -le 80 ] || fail "a rendered line is $width columns wide"
 echo "installed and rendered"
