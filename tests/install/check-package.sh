@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# check-package.sh BUILD_DIR: builds the Debian package with cpack in a
-# scratch directory and checks what it holds, what it depends on, that its
-# program is hardened, and that lintian accepts it.
+# check-package.sh BUILD_DIR OPTIMISED: builds the Debian package with cpack
+# in a scratch directory and checks what it holds, what it depends on, that
+# its program is hardened, and that lintian accepts it. OPTIMISED is 1 for a
+# build with the optimiser, which alone can check C library calls.
 set -euo pipefail
-build=$1
+build=$1 optimised=$2
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/gronch-package-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -30,11 +31,16 @@ done
 # library calls (lintian below checks the read-only relocations, immediate
 # binding and checked calls it finds).
 symbols=$(readelf --dyn-syms --wide "$scratch/root/usr/bin/gronch")
-grep -q ' __stack_chk_fail' <<<"$symbols" || fail "gronch has no stack protector"
-grep -Eq ' __[a-z]+_chk' <<<"$symbols" || fail "gronch calls no checked C library function"
+grep -q ' __stack_chk_fail@' <<<"$symbols" || fail "gronch has no stack protector"
+excused='^$'  # the lintian tag this build is excused: none
+if [ "$optimised" = 1 ]; then
+  grep -Eq ' __[a-z0-9]+_chk@' <<<"$symbols" || fail "gronch calls no checked C library function"
+else
+  excused=hardening-no-fortify-functions
+fi
 
 # lintian's errors, warnings and informational notes: none at all.
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps test installs it)"
-tags=$(lintian --info "${debs[0]}" 2>/dev/null | grep -E '^[EWI]: ' || true)
+tags=$(lintian --info "${debs[0]}" 2>/dev/null | grep -E '^[EWI]: ' | grep -v -e "$excused" || true)
 [ -z "$tags" ] || fail "lintian: $tags"
 echo "packaged: ${debs[0]##*/}"
