@@ -41,6 +41,8 @@ fi
 
 # lintian's errors, warnings and informational notes: none at all.
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps test installs it)"
-tags=$(lintian --info "${debs[0]}" 2>/dev/null | grep -E '^[EWI]: ' | grep -v -e "$excused" || true)
+report=$(lintian --info --fail-on none "${debs[0]}" 2>"$scratch/lintian.log") ||
+  fail "lintian did not run: $(cat "$scratch/lintian.log")"
+tags=$(grep -E '^[EWI]: ' <<<"$report" | grep -v -e "$excused" || true)
 [ -z "$tags" ] || fail "lintian: $tags"
 echo "packaged: ${debs[0]##*/}"
