@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "basictext/PathLookup.h"
 #include "basictext/Posix.h"
 #include "basictext/ProgramInput.h"
+#include "basictext/SameContent.h"
 #include "basictext/TextFile.h"
 #include "console/Glyphs.h"
 #include "posix/StandardStreams.h"
@@ -28,6 +30,9 @@ namespace {
 // How standard input is named in messages.
 constexpr const char* standardInputName = "(standard input)";
 
+
+// Raised when standard output's reader has gone away: the run ends quietly.
+struct ReaderGone {};
 
 // Standard output as the output program: lines written as they come, in
 // large blocks, with the same error numbers as a file.
@@ -41,7 +46,8 @@ class StandardOutput {
   void flush() {
     const int err = writeAll(STDOUT_FILENO, buffer_);
     buffer_.clear();
-    if (err != 0) throw BasicError(outputErrorCode(err, FileStep::write));
+    if (err == EPIPE) throw ReaderGone{};
+    if (err != 0) throw outputError(err, FileStep::write);
   }
 
  private:
@@ -49,9 +55,19 @@ class StandardOutput {
   std::string buffer_;
 };
 
+// The sizes a summary compares, in bytes.
+struct Sizes {
+  long long input = 0;       // the input as read
+  long long asciiForm = -1;  // a tokenized input's ASCII form; -1 for an ASCII input
+  long long output = 0;
+};
+
 struct Job {
   std::string input;   // a path, or "-"
   std::string output;  // a path, or "-"
+  // In place (-i, --check): a file whose crunch has its very bytes is left
+  // as it is, not replaced.
+  bool inPlace = false;
 };
 
 // The size of the input file as it is on disk; -1 for anything but a
@@ -68,7 +84,7 @@ long long sizeOnDisk(const std::string& path) {
 FileDescriptor standardInput() {
   if (standardStreams::closedAtStart(STDIN_FILENO)) throw BasicError(errors::badFileNumber);
   FileDescriptor fd(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
-  if (!fd) throw BasicError(inputErrorCode(errno));
+  if (!fd) throw inputError(errno);
   return fd;
 }
 
@@ -76,7 +92,8 @@ class BatchRun {
  public:
   BatchRun(const CommandLine& c, std::FILE* messages) : c_(c), messages_(messages) {}
 
-  // True when the program was written.
+  // True when the program was written or, in place, left as it was; false
+  // when it failed, and with --check when crunching would change it.
   bool crunch(const Job& job) {
     const std::string inputName = job.input == standardStream ? standardInputName : job.input;
     const std::string outputName = job.output == standardStream ? "(standard output)" : job.output;
@@ -95,27 +112,33 @@ class BatchRun {
         files_.openInput(standardInput());
       else
         files_.openInput(job.input);
+      Sizes sizes;
       {
         Passes passes(run);  // nobody watches the progress
         while (!files_.atEnd()) passes.scanLine(files_.readLine());
+        if (files_.inputIsTokenized()) sizes.asciiForm = static_cast<long long>(files_.asciiFormBytes());
         files_.closeAll();
         passes.orderSets();
       }
-      long long sizeBefore = fromStandardInput ? -1 : sizeOnDisk(job.input);
-      if (sizeBefore < 0) sizeBefore = static_cast<long long>(files_.inputBytesRead());
+      sizes.input = fromStandardInput ? -1 : sizeOnDisk(job.input);
+      if (sizes.input < 0) sizes.input = static_cast<long long>(files_.inputBytesRead());
 
       files_.reopenInput();
       const bool toStandardOutput = job.output == standardStream;
+      const bool writes = c_.mode != CommandLine::Mode::Check;
+      std::optional<SameContent> unchanged;  // whether the crunch is the file's own bytes
+      if (job.inPlace) unchanged.emplace(resolvePathCase(job.input));
       StandardOutput standardOutput;
-      long long sizeAfter = 0;
       concerned = &outputName;
-      if (!toStandardOutput)
+      if (writes && !toStandardOutput)
         files_.openOutput(job.output);
-      else if (standardStreams::closedAtStart(STDOUT_FILENO))
+      else if (writes && standardStreams::closedAtStart(STDOUT_FILENO))
         throw BasicError(errors::badFileNumber);
       const auto writeLine = [&](std::string_view line) {
         concerned = &outputName;
-        sizeAfter += static_cast<long long>(line.size()) + 2;
+        sizes.output += static_cast<long long>(line.size()) + 2;
+        if (unchanged) unchanged->compareLine(line);
+        if (!writes) return;
         if (toStandardOutput)
           standardOutput.writeLine(line);
         else
@@ -131,15 +154,31 @@ class BatchRun {
       passes.endPass2();
       concerned = &outputName;
       if (toStandardOutput) standardOutput.flush();
-      files_.closeAll();  // renames the finished output over its target
+      const bool same = unchanged && unchanged->same();
+      if (same)
+        files_.abandonAll();  // the file keeps its inode, time and links
+      else
+        files_.closeAll();  // renames the finished output over its target
 
-      if (!c_.quiet) reportSummary(inputName, run.counters, sizeBefore, sizeAfter);
-      return true;
+      // --check names each file that would change, even when quiet.
+      const char* note = same ? "unchanged" : writes ? nullptr : "would change";
+      if (!c_.quiet) {
+        reportSummary(inputName, run.counters, sizes, note);
+      } else if (!same && !writes) {
+        report(inputName, note);
+      }
+      return same || writes;
+    } catch (const ReaderGone&) {
+      files_.abandonAll();
+      throw;
+    } catch (const EmptyLine& e) {
+      files_.abandonAll();
+      report(inputName, e.whereItIs() + " (BASIC error " + std::to_string(e.code()) + ")");
     } catch (const BasicError& e) {
       files_.abandonAll();
       // A change of the input may be found as late as the output's rename.
       report(e.code() == errors::inputChanged ? inputName : *concerned,
-             ErrorTrap::reportFor(e.code(), e.message()));
+             ErrorTrap::reportFor(e.code(), e.message(), e.systemError()));
     } catch (const NotAsciiProgram&) {
       files_.abandonAll();
       report(inputName, "Not an ASCII file");
@@ -156,17 +195,25 @@ class BatchRun {
                  escapedControlBytes(message).c_str());
   }
 
-  void reportSummary(const std::string& name, const RunCounters& counters, long long before,
-                     long long after) {
+  // A tokenized input is compared in its ASCII form, the form the output
+  // has: "2106 (1600 tokenized) -> 2006 bytes". A note, when given, ends
+  // the line: ", unchanged".
+  void reportSummary(const std::string& name, const RunCounters& counters, const Sizes& sizes,
+                     const char* note) {
+    const long long before = sizes.asciiForm >= 0 ? sizes.asciiForm : sizes.input;
+    const long long after = sizes.output;
     // In tenths of a percent, rounded; adding 0.0 turns a -0.0 into 0.0.
     double saved = 0.0;
     if (before > 0)
       saved = std::round(1000.0 * static_cast<double>(before - after) / static_cast<double>(before)) / 10.0 + 0.0;
+    const std::string tokenized =
+        sizes.asciiForm >= 0 ? " (" + std::to_string(sizes.input) + " tokenized)" : std::string();
     std::fprintf(messages_,
                  "gronch: %s: %ld lines read, %.0f combined, %ld blanks deleted, "
-                 "%.0f remarks deleted, %lld -> %lld bytes (%.1f%% saved)\n",
+                 "%.0f remarks deleted, %lld%s -> %lld bytes (%.1f%% saved)%s%s\n",
                  escapedControlBytes(name).c_str(), counters.linesRead, counters.linesCombined,
-                 counters.blanksDeleted, counters.remarksDeleted, before, after, saved);
+                 counters.blanksDeleted, counters.remarksDeleted, before, tokenized.c_str(), after,
+                 saved, note ? ", " : "", note ? note : "");
   }
 
   const CommandLine& c_;
@@ -179,10 +226,14 @@ class BatchRun {
 int runBatch(const CommandLine& c, std::FILE* messages) {
   BatchRun batch(c, messages);
   bool allWritten = true;
-  if (c.mode == CommandLine::Mode::InPlace) {
-    for (const std::string& file : c.files) allWritten = batch.crunch({file, file}) && allWritten;
-  } else {
-    allWritten = batch.crunch({c.input, c.output});
+  try {
+    if (c.mode == CommandLine::Mode::InPlace || c.mode == CommandLine::Mode::Check) {
+      for (const std::string& file : c.files) allWritten = batch.crunch({file, file, true}) && allWritten;
+    } else {
+      allWritten = batch.crunch({c.input, c.output});
+    }
+  } catch (const ReaderGone&) {
+    return readerGoneStatus;
   }
   return allWritten ? 0 : 1;
 }

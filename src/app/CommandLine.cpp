@@ -13,6 +13,9 @@ namespace {
 // The largest line number BASIC accepts.
 constexpr long largestLineNumber = 65529;
 
+// The value getopt_long gives for the long options that have no letter.
+constexpr int checkOption = 0x100;
+
 const option longOptions[] = {
     {"spaces", no_argument, nullptr, 's'},
     {"remarks", no_argument, nullptr, 'r'},
@@ -20,6 +23,7 @@ const option longOptions[] = {
     {"all", no_argument, nullptr, 'a'},
     {"protect", required_argument, nullptr, 'p'},
     {"in-place", no_argument, nullptr, 'i'},
+    {"check", no_argument, nullptr, checkOption},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -103,6 +107,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
 
   bool spaces = false, remarks = false, combine = false, protect = false, inPlace = false;
   std::vector<std::string> operands;
+  bool check = false;
   opterr = 0;  // the messages are ours, with the program's own name
   optind = 0;  // a full reset, so that parsing can be repeated
   for (;;) {
@@ -119,6 +124,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
         if (!operands.empty()) return usageError("-i must come before the FILEs it replaces");
         inPlace = true;
         break;
+      case checkOption: check = true; break;
       case 'q': c.quiet = true; break;
       case 'p': {
         std::string error;
@@ -152,11 +158,13 @@ CommandLine parseCommandLine(int argc, char** argv) {
   operands.insert(operands.end(), argv + optind, argv + argc);  // those after "--"
   for (const std::string& name : operands)
     if (name.empty()) return usageError("empty file name");
-  if (inPlace) {
-    if (operands.empty()) return usageError("-i needs at least one FILE");
+  if (inPlace || check) {
+    const char* option = check ? "--check" : "-i";
+    if (operands.empty()) return usageError(message({option, " needs at least one FILE"}));
     for (const std::string& f : operands)
-      if (f == standardStream) return usageError("-i cannot replace standard input");
-    c.mode = CommandLine::Mode::InPlace;
+      if (f == standardStream)
+        return usageError(message({option, check ? " cannot check" : " cannot replace", " standard input"}));
+    c.mode = check ? CommandLine::Mode::Check : CommandLine::Mode::InPlace;
     c.files = std::move(operands);
     return c;
   }
@@ -169,20 +177,21 @@ CommandLine parseCommandLine(int argc, char** argv) {
 }
 
 const char* usageText() {
-  return "Usage: gronch [OPTIONS] INPUT [OUTPUT]\n"
-         "       gronch [OPTIONS] -i FILE...\n"
+  return "Usage: gronch [OPTION]... INPUT [OUTPUT]\n"
+         "  or:  gronch [OPTION]... -i|--check FILE...\n"
          "Try 'gronch --help' for more information.\n";
 }
 
 const char* helpText() {
-  return "Usage: gronch                            run the full-screen dialog\n"
-         "       gronch [OPTIONS] INPUT [OUTPUT]   crunch one program\n"
-         "       gronch [OPTIONS] -i FILE...       crunch each FILE in place\n"
-         "       gronch -h | --help                gronch --version\n"
+  return "Usage: gronch                              run the full-screen dialog\n"
+         "  or:  gronch [OPTION]... INPUT [OUTPUT]   crunch one program\n"
+         "  or:  gronch [OPTION]... -i FILE...       crunch each FILE in place\n"
+         "  or:  gronch [OPTION]... --check FILE...  tell which FILEs -i would change\n"
          "\n"
-         "Compacts a BASIC program saved as ASCII text: deletes blanks and remarks\n"
-         "and joins lines, and keeps every line the program jumps to at the start\n"
-         "of a line. String literals and DATA statements are never touched.\n"
+         "Compacts a BASIC program, saved as ASCII text or tokenized: deletes blanks\n"
+         "and remarks and joins lines, and keeps every line the program jumps to at\n"
+         "the start of a line. String literals and DATA statements are never touched.\n"
+         "The output is always ASCII text.\n"
          "\n"
          "Options:\n"
          "  -s, --spaces        delete the blanks that no token needs\n"
@@ -191,10 +200,12 @@ const char* helpText() {
          "  -a, --all           all three; the default when none of -s, -r, -c is given\n"
          "  -p, --protect LIST  copy these lines unchanged; LIST holds line numbers and\n"
          "                      ranges separated by commas, as in 100,200,300-350\n"
-         "  -i, --in-place      replace each FILE by its crunched program\n"
+         "  -i, --in-place      replace each FILE by its crunched program; a FILE that\n"
+         "                      crunching leaves as it is stays untouched\n"
+         "      --check         write nothing; name each FILE that -i would change\n"
          "  -q, --quiet         print no summary line\n"
-         "  -h, --help          print this help and exit\n"
-         "      --version       print the version and exit\n"
+         "  -h, --help          display this help and exit\n"
+         "      --version       output version information and exit\n"
          "\n"
          "INPUT and OUTPUT are paths; a path that does not exist is looked up\n"
          "ignoring case. '-', or no OUTPUT, is standard output; '-' as INPUT is\n"
@@ -205,8 +216,19 @@ const char* helpText() {
          "Without arguments gronch asks for the names and the answers in its\n"
          "full-screen dialog, as it always has.\n"
          "\n"
-         "Exit status: 0 on success, 1 when a program failed, 2 for a usage error.\n"
-         "The manual page gronch(1) describes the rules.\n";
+         "Exit status: 0 on success, 1 when a program failed or --check found a FILE\n"
+         "that -i would change, 2 for a usage error.\n"
+         "\n"
+         "The manual page gronch(1) describes the rules.\n"
+         "Report bugs to: " GRONCH_BUG_ADDRESS "\n";
+}
+
+const char* versionText() {
+  return "gronch " GRONCH_VERSION "\n"
+         "Copyright (C) 2026 the gronch developers\n"
+         "License MIT: <https://opensource.org/licenses/MIT>\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace gronch

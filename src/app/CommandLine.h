@@ -23,7 +23,9 @@ struct LineRange {
 inline constexpr const char* standardStream = "-";
 
 struct CommandLine {
-  enum class Mode { Dialog, Help, Version, Crunch, InPlace, UsageError };
+  // Check: as InPlace, but nothing is written; the run tells which files
+  // crunching in place would change.
+  enum class Mode { Dialog, Help, Version, Crunch, InPlace, Check, UsageError };
   Mode mode = Mode::Dialog;
 
   // The answers that the dialog would have been given: "Y" for each
@@ -32,8 +34,8 @@ struct CommandLine {
   std::vector<LineRange> protectedLines;
   bool quiet = false;
 
-  // Crunch: input and output ("-" for the standard streams). InPlace: the
-  // files to replace, in order.
+  // Crunch: input and output ("-" for the standard streams). InPlace and
+  // Check: the files to replace or check, in order.
   std::string input;
   std::string output = standardStream;
   std::vector<std::string> files;
@@ -49,8 +51,11 @@ CommandLine parseCommandLine(int argc, char** argv);
 // separated by commas. False, with a reason, for anything else.
 bool parseLineList(const std::string& list, std::vector<LineRange>& ranges, std::string& error);
 
-// The short usage line printed after a usage error, and the whole help.
+// The short usage printed after a usage error, the whole help, and the
+// version with its copyright and licence, as the GNU coding standards lay
+// them out.
 const char* usageText();
 const char* helpText();
+const char* versionText();
 
 }  // namespace gronch

@@ -1,5 +1,6 @@
 #include "app/ErrorTrap.h"
 
+#include <cstring>
 #include <string>
 
 #include "basictext/BasicText.h"
@@ -57,11 +58,12 @@ Text ErrorTrap::messageFor(ErrorCode code, std::string_view inputName,
   return "***** ERROR ***** BASIC error= " + errorNumberText(code);
 }
 
-Text ErrorTrap::reportFor(ErrorCode code, std::string_view ownMessage) {
+Text ErrorTrap::reportFor(ErrorCode code, std::string_view ownMessage, int systemError) {
+  const Text number = " (BASIC error " + std::to_string(code) + ")";
+  if (systemError != 0) return std::strerror(systemError) + number;
   const Message* m = find(code);
-  if (!ownMessage.empty() && !(m && m->screen))
-    return Text(ownMessage) + " (BASIC error " + std::to_string(code) + ")";
-  return Text(m ? m->brief : "Error") + " (BASIC error " + std::to_string(code) + ")";
+  if (!ownMessage.empty() && !(m && m->screen)) return Text(ownMessage) + number;
+  return Text(m ? m->brief : "Error") + number;
 }
 
 ErrorTrap::Continuation ErrorTrap::handle(ErrorCode code, std::string_view inputName,

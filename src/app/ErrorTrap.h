@@ -25,8 +25,9 @@ class ErrorTrap {
   static Text messageFor(ErrorCode code, std::string_view inputName,
                          std::string_view ownMessage = {});
   // The same failure as one line of a command-line report, such as
-  // "File not found (BASIC error 53)".
-  static Text reportFor(ErrorCode code, std::string_view ownMessage = {});
+  // "Bad file mode (BASIC error 54)"; a failure of the operating system
+  // gives its reason instead, as in "Is a directory (BASIC error 75)".
+  static Text reportFor(ErrorCode code, std::string_view ownMessage = {}, int systemError = 0);
   Continuation handle(ErrorCode code, std::string_view inputName, Screen& screen,
                       std::string_view ownMessage = {});
 

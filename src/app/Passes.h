@@ -18,6 +18,21 @@
 
 namespace gronch {
 
+// An empty line with program lines after it fails pass 1's check of the
+// line's first character: BASIC error 5, as for any line the check refuses.
+// It knows the numbers of the lines around it, which a report names.
+class EmptyLine : public BasicError {
+ public:
+  EmptyLine(std::optional<LineNumber> before, LineNumber after)
+      : BasicError(errors::illegalFunctionCall), before_(before), after_(after) {}
+  // "empty line after line 230", or before the first line when it is first.
+  Text whereItIs() const;
+
+ private:
+  std::optional<LineNumber> before_;
+  LineNumber after_;
+};
+
 class Passes {
  public:
   explicit Passes(RunState& run, ScanObserver scanObserver = {},
@@ -34,7 +49,7 @@ class Passes {
       sawEmptyLine_ = true;
       return;
     }
-    if (sawEmptyLine_) scanner_.scanLine("");
+    if (sawEmptyLine_) throw EmptyLine(previousLineNumber_, basicVal(line));
     scanner_.scanLine(line);
     const LineNumber n = basicVal(line);
     if (previousLineNumber_ && !(n > *previousLineNumber_)) run_.linesAscend = false;

@@ -1,6 +1,7 @@
 // gronch: compacts a BASIC program stored as ASCII source. Without
 // arguments it asks for everything in its full-screen dialog; with them it
 // crunches the programs named on the command line.
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -13,6 +14,14 @@
 #include "posix/Termination.h"
 
 namespace {
+
+// Help and version: a reader of standard output that has gone away ends the
+// program quietly, as SIGPIPE would.
+int print(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) == 0) return 0;
+  return errno == EPIPE ? gronch::readerGoneStatus : 1;
+}
 
 int runDialog() {
   auto screen = gronch::Screen::forProcess();
@@ -47,11 +56,9 @@ int main(int argc, char** argv) {
   const gronch::CommandLine c = gronch::parseCommandLine(argc, argv);
   switch (c.mode) {
     case gronch::CommandLine::Mode::Help:
-      std::fputs(gronch::helpText(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return print(gronch::helpText());
     case gronch::CommandLine::Mode::Version:
-      std::fputs("gronch " GRONCH_VERSION "\n", stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return print(gronch::versionText());
     case gronch::CommandLine::Mode::UsageError:
       std::fprintf(stderr, "gronch: %s\n%s", c.error.c_str(), gronch::usageText());
       return 2;
@@ -60,6 +67,7 @@ int main(int argc, char** argv) {
       return runDialog();
     case gronch::CommandLine::Mode::Crunch:
     case gronch::CommandLine::Mode::InPlace:
+    case gronch::CommandLine::Mode::Check:
       break;
   }
   gronch::termination::install();

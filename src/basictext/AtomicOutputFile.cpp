@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t bufferSize = 64 * 1024;
 
-[[noreturn]] void raise(int err, FileStep step) { throw BasicError(outputErrorCode(err, step)); }
+[[noreturn]] void raise(int err, FileStep step) { throw outputError(err, step); }
 
 // The directory a file of path lives in.
 fs::path directoryOf(const fs::path& path) {
@@ -141,7 +141,7 @@ void AtomicOutputFile::open(const std::string& name) {
   if (target.descriptor >= 0) {
     openWrittenThrough(duplicate(target.descriptor));
   } else if (exists && S_ISDIR(st.st_mode)) {
-    throw BasicError(errors::pathFileAccessError);  // nothing is renamed over a directory
+    throw BasicError::fromSystem(errors::pathFileAccessError, EISDIR);  // nothing is renamed over a directory
   } else if (exists && !S_ISREG(st.st_mode)) {
     openWrittenThrough(openDevice(target.path));
   } else {
@@ -160,7 +160,7 @@ void AtomicOutputFile::openReplacing(std::string target, const struct stat* exis
     // read-only file on a PC disk: it is not replaced. Root may write any.
     if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
         (errno == EACCES || errno == EPERM || errno == EROFS))
-      throw BasicError(errors::writeProtected);
+      throw BasicError::fromSystem(errors::writeProtected, errno);
     mode_ = existing->st_mode & 07777;
     uid_ = existing->st_uid;
     gid_ = existing->st_gid;
@@ -171,7 +171,7 @@ void AtomicOutputFile::openReplacing(std::string target, const struct stat* exis
   const fs::path directory = directoryOf(target);
   if (const int err = temporary_.create(directory, replacing_ ? 0600 : 0666)) {
     // No room for one more file: a directory (or disk) with no free inode.
-    if (err == ENOSPC && noFreeInodes(directory)) throw BasicError(errors::tooManyFiles);
+    if (err == ENOSPC && noFreeInodes(directory)) throw BasicError::fromSystem(errors::tooManyFiles, err);
     raise(err, FileStep::create);
   }
   target_ = std::move(target);

@@ -28,4 +28,10 @@ ErrorCode inputErrorCode(int err);
 // Creating, writing, completing or renaming the output.
 ErrorCode outputErrorCode(int err, FileStep step);
 
+// The failures to raise for err, which keep it as their reason.
+inline BasicError inputError(int err) { return BasicError::fromSystem(inputErrorCode(err), err); }
+inline BasicError outputError(int err, FileStep step) {
+  return BasicError::fromSystem(outputErrorCode(err, step), err);
+}
+
 }  // namespace gronch

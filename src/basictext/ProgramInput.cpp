@@ -54,9 +54,9 @@ void ProgramInput::open(const std::string& name) {
     termination::checkPoint();
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   }));
-  if (!fd) throw BasicError(inputErrorCode(errno));
-  if (fstat(fd.get(), &st) != 0) throw BasicError(inputErrorCode(errno));
-  if (S_ISDIR(st.st_mode)) throw BasicError(inputErrorCode(EISDIR));
+  if (!fd) throw inputError(errno);
+  if (fstat(fd.get(), &st) != 0) throw inputError(errno);
+  if (S_ISDIR(st.st_mode)) throw inputError(EISDIR);
   const bool regular = S_ISREG(st.st_mode);
   if (regular) {
     path_ = std::move(path);
@@ -71,8 +71,8 @@ void ProgramInput::open(const std::string& name) {
 void ProgramInput::open(FileDescriptor fd) {
   forget();
   struct stat st;
-  if (fstat(fd.get(), &st) != 0) throw BasicError(inputErrorCode(errno));
-  if (S_ISDIR(st.st_mode)) throw BasicError(inputErrorCode(EISDIR));
+  if (fstat(fd.get(), &st) != 0) throw inputError(errno);
+  if (S_ISDIR(st.st_mode)) throw inputError(EISDIR);
   startReading(std::move(fd), true, !S_ISREG(st.st_mode));
 }
 
@@ -100,9 +100,9 @@ void ProgramInput::reopen() {
   FileDescriptor fd = openFile(path_.c_str(), O_RDONLY);
   // The file pass 1 read is gone or has been replaced: pass 2 would read
   // another program.
-  if (!fd) throw BasicError(errno == ENOENT ? errors::inputChanged : inputErrorCode(errno));
+  if (!fd) throw errno == ENOENT ? BasicError(errors::inputChanged) : inputError(errno);
   struct stat st;
-  if (fstat(fd.get(), &st) != 0) throw BasicError(inputErrorCode(errno));
+  if (fstat(fd.get(), &st) != 0) throw inputError(errno);
   if (!sameFile(st, recorded_.device, recorded_.inode, recorded_.size, recorded_.modified))
     throw BasicError(errors::inputChanged);
   XXH3_64bits_reset(hash_.get());
@@ -154,7 +154,7 @@ std::string_view ProgramInput::readChunk() {
     termination::checkPoint();
     return ::read(fd_.get(), buffer_.get(), wanted);
   });
-  if (n < 0) throw BasicError(inputErrorCode(errno));
+  if (n < 0) throw inputError(errno);
   const std::string_view chunk(buffer_.get(), static_cast<std::size_t>(n));
   if (keep_) {
     if (kept_.size() + chunk.size() > maxKeptInputBytes) throw BasicError(errors::outOfMemory);

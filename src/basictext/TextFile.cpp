@@ -44,12 +44,14 @@ void TextFile::startReading() {
   // not as the damaged program it may now be.
   input_.checkSameAsPassOne();
   decoded_ = detokenize(whole);
+  tokenized_ = true;
   reader_ = LineReader::fromMemory(decoded_);
 }
 
 void TextFile::forgetInput() noexcept {
   reader_ = LineReader();
   protected_ = false;
+  tokenized_ = false;
   std::string().swap(decoded_);
 }
 

@@ -38,6 +38,10 @@ class TextFile {
   void openInput(FileDescriptor fd);
   // The bytes of the input read so far in this pass.
   std::size_t inputBytesRead() const { return input_.bytesRead(); }
+  // Whether the input is a tokenized program, and the size of the ASCII
+  // form that the passes read of it; both until the input is closed.
+  bool inputIsTokenized() const { return tokenized_; }
+  std::size_t asciiFormBytes() const { return decoded_.size(); }
   // The usual line is read and written inline; only a refill, a line across
   // chunks, the end and every failure take the guarded long way.
   bool atEnd() { return reader_.lineAhead() ? false : atEndOfInput(); }
@@ -75,6 +79,7 @@ class TextFile {
   std::string inputName_;  // named by the protected-program message
   std::string decoded_;    // a tokenized input's ASCII form, which reader_ frames
   bool protected_ = false;
+  bool tokenized_ = false;
   AtomicOutputFile output_;
 };
 

@@ -40,18 +40,26 @@ inline constexpr ErrorCode pathNotFound = 76;
 
 // Every failure travels as this exception and is caught in one place only,
 // the error trap. A failure that the trap's table has no message for may
-// bring its own, which says what is wrong.
+// bring its own, which says what is wrong. A failure of the operating system
+// keeps its errno, whose reason the command line's report names.
 class BasicError : public std::runtime_error {
  public:
   explicit BasicError(ErrorCode code, std::string message = {})
       : std::runtime_error(message.empty() ? "BASIC error " + std::to_string(code) : message),
         code_(code), message_(std::move(message)) {}
+  static BasicError fromSystem(ErrorCode code, int systemError) {
+    BasicError e(code);
+    e.systemError_ = systemError;
+    return e;
+  }
   ErrorCode code() const noexcept { return code_; }
   const std::string& message() const noexcept { return message_; }  // empty when none
+  int systemError() const noexcept { return systemError_; }         // 0 when none
 
  private:
   ErrorCode code_;
   std::string message_;
+  int systemError_ = 0;
 };
 
 }  // namespace gronch

@@ -78,16 +78,24 @@ TEST_F(TokenizedInput, ADamagedProgramEndsThroughTheTrapWithNothingWritten) {
 }
 
 // The command line reads through the same files, and reports in its own form.
+// Its summary compares the ASCII form (2286 bytes) with the output, as for
+// the ASCII file, and names the tokenized size (1600 bytes) beside it.
 TEST_F(TokenizedInput, TheCommandLineReadsThemToo) {
-  writeFile(dir / "forms.tok", readFile(fixtures / "forms.tok"));
+  const std::string tokenized = readFile(fixtures / "forms.tok");
+  writeFile(dir / "forms.tok", tokenized);
   writeFile(dir / "forms.asc", readFile(fixtures / "forms.asc"));
-  RunResult r = runGronch(dir.path(), "", {"-q", "forms.tok", "a.bas"});
+  const std::string counts = ": 43 lines read, 22 combined, 18 blanks deleted, 5 remarks deleted, 2286";
+  const std::string saved = " -> 2006 bytes (12.2% saved)\n";
+  RunResult r = runGronch(dir.path(), "", {"forms.tok", "a.bas"});
   ASSERT_EQ(r.status, 0) << r.err;
-  r = runGronch(dir.path(), "", {"-q", "forms.asc", "b.bas"});
+  EXPECT_EQ(r.err, "gronch: forms.tok" + counts + " (1600 tokenized)" + saved);
+  r = runGronch(dir.path(), "", {"forms.asc", "b.bas"});
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "gronch: forms.asc" + counts + saved);
   EXPECT_EQ(readFile(dir / "a.bas"), readFile(dir / "b.bas"));
-  r = runGronch(dir.path(), readFile(fixtures / "forms.tok"), {"-q", "-", "c.bas"});
+  r = runGronch(dir.path(), tokenized, {"-", "c.bas"});
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "gronch: (standard input)" + counts + " (1600 tokenized)" + saved);
   EXPECT_EQ(readFile(dir / "c.bas"), readFile(dir / "b.bas"));
 
   writeFile(dir / "locked.bas", "\xfe\x01\x02");

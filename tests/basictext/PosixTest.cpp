@@ -24,7 +24,8 @@ TEST(FileDescriptor, ExactlyOneOwnerClosesIt) {
     EXPECT_EQ(b.get(), raw);
     FileDescriptor c;
     c = std::move(b);
-    c = std::move(c);  // self-assignment keeps it
+    FileDescriptor& same = c;  // through a reference, which compilers do not warn of
+    c = std::move(same);       // self-assignment keeps it
     EXPECT_TRUE(isOpen(raw));
   }
   EXPECT_FALSE(isOpen(raw));

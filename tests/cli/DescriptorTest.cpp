@@ -85,7 +85,7 @@ TEST(ClosedStandardStream, IsAnErrorWhereNamedAndNothingWaits) {
        "gronch: (standard output): Bad file number (BASIC error 52)\n"},
       {R"(exec "$0" "$@" >&-)", {"-q", "A.BAS", "/dev/stdout"}, 1,
        "gronch: /dev/stdout: Bad file number (BASIC error 52)\n"},
-      {R"(exec "$0" "$@")", {"-q", "A.BAS", "/dev/fd/7"}, 1, "gronch: /dev/fd/7: Bad file number (BASIC error 52)\n"},
+      {R"(exec "$0" "$@")", {"-q", "A.BAS", "/dev/fd/7"}, 1, "gronch: /dev/fd/7: Bad file descriptor (BASIC error 52)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script + ::testing::PrintToString(c.args));

@@ -10,6 +10,7 @@
 #include "refs/ReferenceScanner.h"
 #include "refs/ReferenceSet.h"
 #include "refs/ScanObserver.h"
+#include "CaseName.h"
 
 namespace gronch {
 namespace {
@@ -131,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"157 CHAIN F$,,ALL", {}},
         ScanCase{"120 GOTO 1.5", {1.5}},
         ScanCase{"130 PRINT 1,2,3", {}},
-        ScanCase{":", {}}));
+        ScanCase{":", {}}),
+    gronch::testing::NameByLine{});
 
 // The words are found wherever they stand against the blocks a line is
 // searched in: at each place from the start to the end of a 255-byte line,
@@ -229,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CharacterCheckCase{"!", true}, CharacterCheckCase{";", false},
                       CharacterCheckCase{"REM x", false}, CharacterCheckCase{"A=1", false},
                       CharacterCheckCase{"\xff" "10", false},
-                      CharacterCheckCase{std::string("\0 10", 4), true}));
+                      CharacterCheckCase{std::string("\0 10", 4), true}),
+    gronch::testing::NameByLine{});
 
 TEST(ReferenceScanner, AnEmptyLineIsAnIllegalFunctionCall) {
   Scan s;

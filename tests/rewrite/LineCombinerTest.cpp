@@ -7,6 +7,7 @@
 
 #include "refs/ReferenceSet.h"
 #include "rewrite/LineCombiner.h"
+#include "CaseName.h"
 
 namespace gronch {
 namespace {
@@ -115,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockCase{"10 PRINT 123456IF", false},
                       BlockCase{"10 A=1234567890123456789012345RETURN", false},
                       BlockCase{"10 A=1234567890123456789012345RETUR", true},
-                      BlockCase{"10 A=12345678901234567890123456789ELSE", false}));
+                      BlockCase{"10 A=12345678901234567890123456789ELSE", false}),
+    [](const auto& p) { return gronch::testing::caseName(p.param.pending, p.index); });
 
 // A line that BASIC reads on to its end (an open quote in DATA, a name that
 // begins with REM, the line an ERL comparison names) may be joined onto the

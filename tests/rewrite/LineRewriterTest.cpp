@@ -9,6 +9,7 @@
 #include "refs/ReferenceSet.h"
 #include "rewrite/LineRewriter.h"
 #include "rewrite/RewriteObserver.h"
+#include "CaseName.h"
 
 namespace gronch {
 namespace {
@@ -153,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{on, off, "60 A = 1 : B = 2", Kind::Combine, "60 A=1:B=2", 6, 0},
         RewriteCase{on, off, "70 A = 1 : B = 23", Kind::Combine, "70 A=1:B=23", 6, 0},
         RewriteCase{on, off, "100 " + repeated("X = 1 : ", 31) + "X=1", Kind::Combine,
-                    "100 " + repeated("X=1:", 31) + "X=1", 124, 0}));
+                    "100 " + repeated("X=1:", 31) + "X=1", 124, 0}),
+    gronch::testing::NameByLine{});
 
 INSTANTIATE_TEST_SUITE_P(
     Remarks, Rewriting,
@@ -190,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "50 X=1234567890123:DATA 1 , 2", 0, 0},
         // RE and DA at the end of the line begin neither.
         RewriteCase{on, on, "80 X = RE", Kind::Combine, "80 X=RE", 2, 0},
-        RewriteCase{on, on, "90 X = DA", Kind::Combine, "90 X=DA", 2, 0}));
+        RewriteCase{on, on, "90 X = DA", Kind::Combine, "90 X=DA", 2, 0}),
+    gronch::testing::NameByLine{});
 
 // A name that holds REM is a name: PREMIUM, A.REM, X1REM.
 INSTANTIATE_TEST_SUITE_P(
@@ -210,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{off, on, "80 REMARKABLE PROGRAM", Kind::Combine, "80 REMARKABLE PROGRAM", 0, 0,
                     true},
         RewriteCase{off, on, "85 REM5:REM.X", Kind::Combine, "85 REM5:REM.X", 0, 0, true},
-        RewriteCase{on, on, "97 PRINT A:REMARK", Kind::Combine, "97 PRINT A:REMARK", 0, 0, true}));
+        RewriteCase{on, on, "97 PRINT A:REMARK", Kind::Combine, "97 PRINT A:REMARK", 0, 0, true}),
+    gronch::testing::NameByLine{});
 
 // DATA is a word as REM is: inside a name (NDATA) or running on into one
 // (DATAX) it starts no DATA statement, and a remark after it is seen.
@@ -224,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{on, on, "40 DATA5 = 1", Kind::Combine, "40 DATA5=1", 2, 0},
         RewriteCase{on, on, "50 X = 5 : DATA 1 , 2 ' C", Kind::Combine, "50 X=5:DATA 1 , 2 ' C", 4,
                     0},
-        RewriteCase{on, on, "60 X=5:DATA\"A , B\"", Kind::Combine, "60 X=5:DATA\"A , B\"", 0, 0}));
+        RewriteCase{on, on, "60 X=5:DATA\"A , B\"", Kind::Combine, "60 X=5:DATA\"A , B\"", 0, 0}),
+    gronch::testing::NameByLine{});
 
 INSTANTIATE_TEST_SUITE_P(
     StringLiterals, Rewriting,
@@ -239,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{on, on, "86 DATA 12\" PIZZA", Kind::Combine, "86 DATA 12\" PIZZA", 0, 0, true},
         RewriteCase{off, off, "87 DATA \"OPEN", Kind::Combine, "87 DATA \"OPEN", 0, 0, true},
         RewriteCase{on, on, "88 DATA 1 : PRINT \"OPEN", Kind::Combine, "88 DATA 1 :PRINT\"OPEN\"", 2,
-                    0}));
+                    0}),
+    gronch::testing::NameByLine{});
 
 TEST(LineRewriter, AReferencedRemarkLineSurvivesAsABareRemark) {
   Rewrite r(on, on);
@@ -333,7 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ProtectCase{"40 DATA 1 , 2 , 3", 18},
                       ProtectCase{"40 \"OPEN  ", 11},
                       ProtectCase{"40 ", 4},
-                      ProtectCase{"40", 1}));
+                      ProtectCase{"40", 1}),
+    gronch::testing::NameByLine{});
 
 TEST(LineRewriter, AnUnprotectedLineIsRewrittenWhateverIsProtected) {
   Rewrite r(on, on);

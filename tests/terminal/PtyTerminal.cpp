@@ -23,7 +23,14 @@ namespace {
 
 int onTermProp(VTermProp prop, VTermValue* value, void* user) {
   auto* terminal = static_cast<PtyTerminal*>(user);
+#if VTERM_VERSION_MAJOR > 0 || VTERM_VERSION_MINOR >= 2
+  // From libvterm 0.2 on, a title comes in fragments.
+  if (prop == VTERM_PROP_TITLE)
+    terminal->noteTitleFragment(std::string_view(value->string.str, value->string.len),
+                                value->string.initial, value->string.final);
+#else
   if (prop == VTERM_PROP_TITLE && value->string != nullptr) terminal->noteTitle(value->string);
+#endif
   if (prop == VTERM_PROP_CURSORVISIBLE) terminal->noteCursorVisible(value->boolean != 0);
   return 1;
 }
@@ -33,9 +40,14 @@ int onBell(void* user) {
   return 1;
 }
 
-const VTermScreenCallbacks screenCallbacks = {
-    nullptr, nullptr, nullptr, onTermProp, onBell, nullptr, nullptr, nullptr,
-};
+// Set by name: later libvterm releases add members.
+VTermScreenCallbacks makeScreenCallbacks() {
+  VTermScreenCallbacks callbacks{};
+  callbacks.settermprop = onTermProp;
+  callbacks.bell = onBell;
+  return callbacks;
+}
+const VTermScreenCallbacks screenCallbacks = makeScreenCallbacks();
 
 // Answers the program's terminal queries through the pty.
 void onOutput(const char* bytes, size_t length, void* user) {

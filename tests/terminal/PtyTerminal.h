@@ -82,6 +82,11 @@ class PtyTerminal {
   // Every window title the program set.
   const std::vector<std::string>& titles() const { return titles_; }
   void noteTitle(std::string title) { titles_.push_back(std::move(title)); }
+  void noteTitleFragment(std::string_view part, bool initial, bool final) {
+    if (initial) titlePart_.clear();
+    titlePart_.append(part);
+    if (final) noteTitle(std::exchange(titlePart_, std::string()));
+  }
   // The terminal modes of the pseudo-terminal as they are now.
   termios modes() const;
   bool cursorVisible() const { return cursorVisible_; }
@@ -108,6 +113,7 @@ class PtyTerminal {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   std::vector<std::string> titles_;
+  std::string titlePart_;  // a title whose fragments are still coming
   std::optional<int> status_;
   bool cursorVisible_ = true;
   int bells_ = 0;
