@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "basictext/BasicText.h"
+#include "basictext/ByteBlock.h"
 #include "basictext/LetterPairs.h"
 
 namespace gronch {
@@ -48,25 +49,31 @@ constexpr auto wordLength = [] {
   return lengths;
 }();
 
-// For each byte, the words whose letter number `at` it is, as a bit set of
-// word indexes. A word can start where its first three letters agree.
+// For each byte, the words whose letter number `at` it is, in either case,
+// as a bit set of word indexes. A word can start where its first three
+// letters agree.
 template <size_t at>
 constexpr std::array<std::uint16_t, 256> wordsByLetter() {
   std::array<std::uint16_t, 256> table{};
-  for (size_t w = 0; w < ReferenceScanner::wordCount; ++w)
-    table[static_cast<unsigned char>(wordText(w)[at])] |= static_cast<std::uint16_t>(1u << w);
+  for (size_t w = 0; w < ReferenceScanner::wordCount; ++w) {
+    const auto bit = static_cast<std::uint16_t>(1u << w);
+    const char c = wordText(w)[at];
+    table[static_cast<unsigned char>(c)] |= bit;
+    if (c >= 'A' && c <= 'Z') table[static_cast<unsigned char>(c | caseBit)] |= bit;
+  }
   return table;
 }
 constexpr auto wordsByFirstLetter = wordsByLetter<0>();
 constexpr auto wordsBySecondLetter = wordsByLetter<1>();
 constexpr auto wordsByThirdLetter = wordsByLetter<2>();
 
-// The distinct pairs of first two letters of the words.
+// The distinct pairs of first two letters of the words, in lower case.
 constexpr std::pair<std::array<LetterPair, ReferenceScanner::wordCount>, size_t> collectPairs() {
   std::array<LetterPair, ReferenceScanner::wordCount> pairs{};
   size_t count = 0;
   for (size_t w = 0; w < ReferenceScanner::wordCount; ++w) {
-    const LetterPair pair{wordText(w)[0], wordText(w)[1]};
+    const LetterPair pair{static_cast<char>(wordText(w)[0] | caseBit),
+                          static_cast<char>(wordText(w)[1] | caseBit)};
     if (std::find(pairs.begin(), pairs.begin() + count, pair) == pairs.begin() + count) pairs[count++] = pair;
   }
   return {pairs, count};
@@ -78,11 +85,22 @@ constexpr auto wordStarts = [] {
   return pairs;
 }();
 
-// The word stands at text, whose first three letters are known to match.
-bool restMatches(const char* text, std::string_view word) {
-  for (size_t j = 3; j < word.size(); ++j)
-    if (text[j] != word[j]) return false;
-  return true;
+// How the word, in upper case, stands at text: the bits in which the two
+// differ, gathered over the word. 0 is the word as written; caseBit alone
+// is the word in another case; anything else is no find. Every byte of a
+// word is a letter or a blank, so only a letter of the other case differs
+// from it in caseBit alone.
+unsigned wordDifference(const char* text, std::string_view word) {
+  unsigned difference = 0;
+  for (size_t j = 0; j < word.size(); ++j)
+    difference |= static_cast<unsigned char>(text[j] ^ word[j]);
+  return difference;
+}
+
+// Whether index `at` of the line lies inside a string literal: after an odd
+// number of double quotes.
+bool insideString(const char* line, size_t at) {
+  return (std::count(line, line + at, '"') & 1) != 0;
 }
 
 // A first character above ":" cannot begin a numbered program line.
@@ -142,7 +160,13 @@ void ReferenceScanner::findWordsAt(const char* s, size_t n, size_t i, unsigned w
   for (; words != 0; words &= words - 1) {
     const auto w = static_cast<size_t>(std::countr_zero(words));
     const size_t length = wordLength[w];
-    if (n - i < length || !restMatches(s + i, wordText(w))) continue;
+    if (n - i < length) continue;
+    const unsigned difference = wordDifference(s + i, wordText(w));
+    if ((difference & ~static_cast<unsigned>(caseBit)) != 0) continue;
+    // A keyword the interpreter reads stands outside strings, in any case;
+    // in upper case it is taken inside a string too, as a false find only
+    // costs a line that is not joined.
+    if (difference != 0 && insideString(s, i)) continue;
     std::vector<int>& found = finds_[w];
     // A word's finds are cleared at its first find of the line only: most
     // words are found on no line.
@@ -166,7 +190,7 @@ void ReferenceScanner::findWords(std::string_view line) {
   foundWords_ = 0;
   const char* const s = line.data();
   const size_t n = line.size();
-  findLetterPairs(line, wordStarts, [this, s, n](size_t i) {
+  findLetterPairsInAnyCase(line, wordStarts, [this, s, n](size_t i) {
     // Most places with the first two letters of a word have no third
     // letter of it after them. Every word has three letters or more.
     if (i + 2 >= n) return false;

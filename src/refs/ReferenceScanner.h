@@ -2,9 +2,11 @@
 // records every line number the program names: the number after THEN, GOTO,
 // ELSE, GOSUB, RESUME, RUN, RESTORE or RETURN with the further numbers of a
 // comma list, a number compared with ERL, both ends of a DELETE range and
-// the line argument of CHAIN. The search is textual: a keyword inside a
-// string or a longer word counts too, and a false find only costs a line
-// that is not combined.
+// the line argument of CHAIN. Words are found in any case outside strings,
+// as the interpreter reads keywords, and in upper case inside strings too.
+// The search is otherwise textual: a keyword inside a longer word or a
+// remark counts too, and a false find only costs a line that is not
+// combined.
 #pragma once
 
 #include <array>

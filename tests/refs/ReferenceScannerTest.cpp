@@ -129,6 +129,14 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"155 CHAIN MID$(F$,1,3),600:X=1,2", {600}},
         ScanCase{"156 CHAIN F$:PRINT 1,2", {}},
         ScanCase{"157 CHAIN F$,,ALL", {}},
+        // The interpreter reads keywords in any case, outside strings; in
+        // upper case they are taken inside strings too.
+        ScanCase{"160 if a then 100 else 200", {100, 200}},
+        ScanCase{"161 on x GoSuB 300,400:restore 500", {300, 400, 500}},
+        ScanCase{"162 print \"goto 90\";\"then 95\"", {}},
+        ScanCase{"163 print \"a\";:goto 70:print \"b\" + \"x\";:gosub 80", {70, 80}},
+        ScanCase{"164 resume 20:run 30:Return 40:cHaIn f$,50", {20, 30, 40, 50}},
+        ScanCase{"165 if erl = 60 then delete 70-80", {60, 70, 80}},
         ScanCase{"120 GOTO 1.5", {1.5}},
         ScanCase{"130 PRINT 1,2,3", {}},
         ScanCase{":", {}}));
@@ -147,6 +155,8 @@ TEST(ReferenceScanner, FindsWordsAtEveryPlaceOfTheLine) {
         {lead + "X ELSELSE 7", {}},
         {lead + "RESTORE 8", {8}},
         {lead + "GOT", {}},
+        {lead + "gOtO 6", {6}},
+        {lead + "\"goto 9", {}},
     };
     for (const auto& c : cases) {
       Scan s;
