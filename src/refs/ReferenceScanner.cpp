@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -85,12 +86,40 @@ constexpr auto wordStarts = [] {
   return pairs;
 }();
 
-// How the word, in upper case, stands at text: the bits in which the two
-// differ, gathered over the word. 0 is the word as written; caseBit alone
-// is the word in another case; anything else is no find. Every byte of a
-// word is a letter or a blank, so only a letter of the other case differs
-// from it in caseBit alone.
-unsigned wordDifference(const char* text, std::string_view word) {
+// How the word w, in upper case, stands at text, where room bytes are left:
+// the bits in which the two differ, gathered over the word. 0 is the word as
+// written; caseBit alone is the word in another case; anything else, also
+// too little room, is no find. Every byte of a word is a letter or a blank, so only a letter of the
+// other case differs from it in caseBit alone.
+struct WordBytes {
+  std::uint64_t text = 0;  // the word's bytes in memory order, zeros after it
+  std::uint64_t mask = 0;  // 0xFF for each byte of the word
+};
+constexpr auto wordBytes = [] {
+  std::array<WordBytes, ReferenceScanner::wordCount> all{};
+  for (size_t w = 0; w < ReferenceScanner::wordCount; ++w)
+    for (size_t j = 0; j < wordText(w).size(); ++j) {
+      all[w].text |= std::uint64_t{static_cast<unsigned char>(wordText(w)[j])} << (8 * j);
+      all[w].mask |= std::uint64_t{0xFF} << (8 * j);
+    }
+  return all;
+}();
+static_assert(std::ranges::all_of(wordLength, [](size_t n) { return n <= 8; }));
+
+unsigned wordDifference(const char* text, size_t room, size_t w) {
+  // Eight bytes at once where they can be read.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (room >= 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, text, sizeof eight);
+      const std::uint64_t difference = (eight ^ wordBytes[w].text) & wordBytes[w].mask;
+      if (difference == 0) return 0;
+      constexpr std::uint64_t caseBits = 0x0101010101010101 * static_cast<unsigned char>(caseBit);
+      return (difference & ~caseBits) == 0 ? static_cast<unsigned char>(caseBit) : 0xFF;
+    }
+  }
+  const std::string_view word = wordText(w);
+  if (room < word.size()) return 0xFF;
   unsigned difference = 0;
   for (size_t j = 0; j < word.size(); ++j)
     difference |= static_cast<unsigned char>(text[j] ^ word[j]);
@@ -159,9 +188,7 @@ void ReferenceScanner::scanLine(std::string_view line) {
 void ReferenceScanner::findWordsAt(const char* s, size_t n, size_t i, unsigned words) {
   for (; words != 0; words &= words - 1) {
     const auto w = static_cast<size_t>(std::countr_zero(words));
-    const size_t length = wordLength[w];
-    if (n - i < length) continue;
-    const unsigned difference = wordDifference(s + i, wordText(w));
+    const unsigned difference = wordDifference(s + i, n - i, w);
     if ((difference & ~static_cast<unsigned>(caseBit)) != 0) continue;
     // A keyword the interpreter reads stands outside strings, in any case;
     // in upper case it is taken inside a string too, as a false find only
@@ -174,7 +201,7 @@ void ReferenceScanner::findWordsAt(const char* s, size_t n, size_t i, unsigned w
     if ((foundWords_ & bit) == 0) {
       found.clear();
       foundWords_ |= bit;
-    } else if (i < static_cast<size_t>(found.back()) + length) {
+    } else if (i < static_cast<size_t>(found.back()) + wordLength[w]) {
       // ELSELSE holds one ELSE, RESTORESTORE one RESTORE: a find
       // overlapping the one before is not taken.
       continue;
