@@ -16,33 +16,20 @@ namespace gronch {
 
 namespace {
 
-struct Keyword {
-  std::string_view text;
-  int skip;  // characters skipped after a find
-};
+// The words pass 1 looks for, in upper case. First the keywords followed by
+// line numbers, searched in this order; RESTORE names a DATA line, which must
+// stay a line start as much as any jump target, and RETURN may name the line
+// it returns to. "GO " begins GO TO and GO SUB, which the interpreter reads as
+// GOTO and GOSUB.
+constexpr std::array<std::string_view, ReferenceScanner::wordCount> words{
+    "THEN", "GOTO", "ELSE", "GOSUB", "RESUME", "RUN", "RESTORE", "RETURN",
+    "ERL",  "DELETE", "CHAIN", "GO "};
+constexpr size_t keywordCount = 8;
+constexpr size_t erlIndex = keywordCount, deleteIndex = erlIndex + 1, chainIndex = erlIndex + 2,
+                 goIndex = erlIndex + 3;
+static_assert(goIndex + 1 == ReferenceScanner::wordCount);
 
-// Searched in this order. RESTORE names a DATA line, which must stay a line
-// start as much as any jump target, and RETURN may name the line it returns to.
-constexpr std::array<Keyword, 8> keywords{{
-    {"THEN", 4},
-    {"GOTO", 4},
-    {"ELSE", 4},
-    {"GOSUB", 5},
-    {"RESUME", 6},
-    {"RUN", 3},
-    {"RESTORE", 7},
-    {"RETURN", 6},
-}};
-
-// The other words pass 1 looks for, after the keywords of the table.
-constexpr std::string_view erlWord = "ERL", deleteWord = "DELETE", chainWord = "CHAIN";
-constexpr size_t erlIndex = keywords.size(), deleteIndex = erlIndex + 1, chainIndex = erlIndex + 2;
-static_assert(chainIndex + 1 == ReferenceScanner::wordCount);
-
-constexpr std::string_view wordText(size_t w) {
-  if (w < keywords.size()) return keywords[w].text;
-  return w == erlIndex ? erlWord : w == deleteIndex ? deleteWord : chainWord;
-}
+constexpr std::string_view wordText(size_t w) { return words[w]; }
 
 constexpr auto wordLength = [] {
   std::array<size_t, ReferenceScanner::wordCount> lengths{};
@@ -178,6 +165,7 @@ void ReferenceScanner::scanLine(std::string_view line) {
   findWords(line);
   if (foundWords_ == 0) return;
   scanKeywords(line);
+  for (int at : finds(goIndex)) scanGoWord(line, static_cast<size_t>(at));
   for (int at : finds(erlIndex)) scanErlComparison(line, static_cast<size_t>(at));
   for (int at : finds(deleteIndex)) scanDeleteRange(line, static_cast<size_t>(at));
   for (int at : finds(chainIndex)) scanChainLine(line, static_cast<size_t>(at));
@@ -233,38 +221,52 @@ void ReferenceScanner::scanKeywords(std::string_view line) {
   // Each keyword step takes the first keyword of the table that is found,
   // each keyword searched from just after its own previous find: all finds
   // of THEN in turn, then all of GOTO, and so on down the table.
-  constexpr unsigned keywordBits = (1u << keywords.size()) - 1;
-  for (unsigned words = foundWords_ & keywordBits; words != 0; words &= words - 1) {
-    const auto w = static_cast<size_t>(std::countr_zero(words));
-    for (const int at : finds_[w]) {
-      // Where the number is read: after the keyword, then after each comma.
-      size_t from = static_cast<size_t>(at) + static_cast<size_t>(keywords[w].skip);
-
-      // Number step, repeated for each further number of a comma list. A
-      // keyword with no number after it (RETURN, RESUME, RUN alone) records
-      // nothing; a written 0 is line 0, and the list goes on after it.
-      for (;;) {
-        const BasicValRead read = readBasicVal(line.substr(std::min(from, line.size())));
-        if (read.length == 0) {
-          showReferenceCount();
-          break;
-        }
-        const LineNumber v = read.value;
-        record(v);
-        if (v < 0) break;  // a negative value starts no list
-        // The list goes on only while a comma comes before the colon that
-        // ends the statement: whichever of the two is met first. The number
-        // itself holds neither.
-        size_t q = from + static_cast<size_t>(read.length);
-        while (q < line.size() && line[q] != ',' && line[q] != ':') ++q;
-        if (q < line.size() && line[q] == ',') {
-          from = q + 1;
-          continue;
-        }
-        break;
-      }
-    }
+  constexpr unsigned keywordBits = (1u << keywordCount) - 1;
+  for (unsigned found = foundWords_ & keywordBits; found != 0; found &= found - 1) {
+    const auto w = static_cast<size_t>(std::countr_zero(found));
+    for (const int at : finds_[w]) scanNumberList(line, static_cast<size_t>(at) + wordLength[w]);
   }
+}
+
+// The numbers after a keyword, from index `from`: the first, then one after
+// each comma of a list.
+void ReferenceScanner::scanNumberList(std::string_view line, size_t from) {
+  // Number step, repeated for each further number of a comma list. A
+  // keyword with no number after it (RETURN, RESUME, RUN alone) records
+  // nothing; a written 0 is line 0, and the list goes on after it.
+  for (;;) {
+    const BasicValRead read = readBasicVal(line.substr(std::min(from, line.size())));
+    if (read.length == 0) {
+      showReferenceCount();
+      return;
+    }
+    const LineNumber v = read.value;
+    record(v);
+    if (v < 0) return;  // a negative value starts no list
+    // The list goes on only while a comma comes before the colon that
+    // ends the statement: whichever of the two is met first. The number
+    // itself holds neither.
+    size_t q = from + static_cast<size_t>(read.length);
+    while (q < line.size() && line[q] != ',' && line[q] != ':') ++q;
+    if (q >= line.size() || line[q] != ',') return;
+    from = q + 1;
+  }
+}
+
+// GO TO 50 and GO SUB 60, which the interpreter reads as GOTO and GOSUB: GO
+// and TO with any run of blanks between them, GO and SUB with exactly one.
+// The find holds GO and its first blank.
+void ReferenceScanner::scanGoWord(std::string_view line, size_t at) {
+  const auto wordAt = [line](size_t i, std::string_view word) {
+    if (line.size() - i < word.size()) return false;
+    for (size_t j = 0; j < word.size(); ++j)
+      if ((line[i + j] | caseBit) != (word[j] | caseBit)) return false;
+    return true;
+  };
+  size_t i = at + 3;
+  if (wordAt(i, "SUB")) return scanNumberList(line, i + 3);
+  while (i < line.size() && line[i] == ' ') ++i;
+  if (wordAt(i, "TO")) scanNumberList(line, i + 2);
 }
 
 // ERL = 30, 30 <> ERL, ERL >= 100: the program tells the lines apart by their

@@ -1,7 +1,7 @@
 // Pass 1: checks that each line looks like ASCII program text, counts it and
 // records every line number the program names: the number after THEN, GOTO,
-// ELSE, GOSUB, RESUME, RUN, RESTORE or RETURN with the further numbers of a
-// comma list, a number compared with ERL, both ends of a DELETE range and
+// ELSE, GOSUB, RESUME, RUN, RESTORE, RETURN, GO TO or GO SUB with the
+// further numbers of a comma list, a number compared with ERL, both ends of a DELETE range and
 // the line argument of CHAIN. Words are found in any case outside strings,
 // as the interpreter reads keywords, and in upper case inside strings too.
 // The search is otherwise textual: a keyword inside a longer word or a
@@ -38,13 +38,16 @@ class ReferenceScanner {
 
   void scanLine(std::string_view line);
 
-  // The eight keywords of the table, ERL, DELETE and CHAIN.
-  static constexpr size_t wordCount = 11;
+  // The eight keywords of the table, ERL, DELETE, CHAIN and GO (of GO TO
+  // and GO SUB).
+  static constexpr size_t wordCount = 12;
 
  private:
   void findWords(std::string_view line);
   void findWordsAt(const char* s, size_t n, size_t i, unsigned words);
   void scanKeywords(std::string_view line);
+  void scanNumberList(std::string_view line, size_t from);
+  void scanGoWord(std::string_view line, size_t at);
   void scanErlComparison(std::string_view line, size_t at);
   void scanDeleteRange(std::string_view line, size_t at);
   void scanChainLine(std::string_view line, size_t at);

@@ -137,6 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"163 print \"a\";:goto 70:print \"b\" + \"x\";:gosub 80", {70, 80}},
         ScanCase{"164 resume 20:run 30:Return 40:cHaIn f$,50", {20, 30, 40, 50}},
         ScanCase{"165 if erl = 60 then delete 70-80", {60, 70, 80}},
+        // GO TO with any run of blanks, GO SUB with one: the interpreter
+        // reads them as GOTO and GOSUB. A TAB is no such blank.
+        ScanCase{"170 GO TO 50:ON X GO   TO 10,20", {50, 10, 20}},
+        ScanCase{"171 GO SUB 60:go sub 70:Go To 75", {60, 70, 75}},
+        ScanCase{"172 GO  SUB 80:GO\tTO 90:GO\tSUB 95", {}},
+        ScanCase{"173 IF X THEN GO TO 5 ELSE GO SUB 6", {5, 6}},
         ScanCase{"120 GOTO 1.5", {1.5}},
         ScanCase{"130 PRINT 1,2,3", {}},
         ScanCase{":", {}}));
