@@ -20,14 +20,14 @@ namespace {
 // line numbers, searched in this order; RESTORE names a DATA line, which must
 // stay a line start as much as any jump target, and RETURN may name the line
 // it returns to. "GO " begins GO TO and GO SUB, which the interpreter reads as
-// GOTO and GOSUB.
+// GOTO and GOSUB. LIST is found in LLIST too.
 constexpr std::array<std::string_view, ReferenceScanner::wordCount> words{
-    "THEN", "GOTO", "ELSE", "GOSUB", "RESUME", "RUN", "RESTORE", "RETURN",
-    "ERL",  "DELETE", "CHAIN", "GO "};
+    "THEN", "GOTO",  "ELSE", "GOSUB", "RESUME", "RUN", "RESTORE", "RETURN",
+    "ERL",  "DELETE", "CHAIN", "GO ",  "LIST",   "EDIT"};
 constexpr size_t keywordCount = 8;
 constexpr size_t erlIndex = keywordCount, deleteIndex = erlIndex + 1, chainIndex = erlIndex + 2,
-                 goIndex = erlIndex + 3;
-static_assert(goIndex + 1 == ReferenceScanner::wordCount);
+                 goIndex = erlIndex + 3, listIndex = erlIndex + 4, editIndex = erlIndex + 5;
+static_assert(editIndex + 1 == ReferenceScanner::wordCount);
 
 constexpr std::string_view wordText(size_t w) { return words[w]; }
 
@@ -167,7 +167,8 @@ void ReferenceScanner::scanLine(std::string_view line) {
   scanKeywords(line);
   for (int at : finds(goIndex)) scanGoWord(line, static_cast<size_t>(at));
   for (int at : finds(erlIndex)) scanErlComparison(line, static_cast<size_t>(at));
-  for (int at : finds(deleteIndex)) scanDeleteRange(line, static_cast<size_t>(at));
+  for (const size_t w : {deleteIndex, listIndex, editIndex})
+    for (int at : finds(w)) scanLineRange(line, static_cast<size_t>(at) + wordLength[w]);
   for (int at : finds(chainIndex)) scanChainLine(line, static_cast<size_t>(at));
 }
 
@@ -300,11 +301,11 @@ void ReferenceScanner::scanErlComparison(std::string_view line, size_t at) {
   }
 }
 
-// DELETE 1000-1010, DELETE -1010, DELETE 1000: both ends of the range. The
-// last line of the range is deleted with whatever was joined behind it, so
-// nothing may be.
-void ReferenceScanner::scanDeleteRange(std::string_view line, size_t at) {
-  size_t i = at + 6;
+// DELETE 1000-1010, DELETE -1010, DELETE 1000, and the same after LIST,
+// LLIST and EDIT, from index i: both ends of the range. The last line of the
+// range is deleted or shown with whatever was joined behind it, so nothing
+// may be.
+void ReferenceScanner::scanLineRange(std::string_view line, size_t i) {
   std::optional<Found> last = unsignedNumberAt(line, i);
   if (last) {
     record(last->value);

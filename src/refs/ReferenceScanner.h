@@ -38,9 +38,9 @@ class ReferenceScanner {
 
   void scanLine(std::string_view line);
 
-  // The eight keywords of the table, ERL, DELETE, CHAIN and GO (of GO TO
-  // and GO SUB).
-  static constexpr size_t wordCount = 12;
+  // The eight keywords of the table, ERL, DELETE, CHAIN, GO (of GO TO and
+  // GO SUB), LIST and EDIT.
+  static constexpr size_t wordCount = 14;
 
  private:
   void findWords(std::string_view line);
@@ -49,7 +49,7 @@ class ReferenceScanner {
   void scanNumberList(std::string_view line, size_t from);
   void scanGoWord(std::string_view line, size_t at);
   void scanErlComparison(std::string_view line, size_t at);
-  void scanDeleteRange(std::string_view line, size_t at);
+  void scanLineRange(std::string_view line, size_t from);
   void scanChainLine(std::string_view line, size_t at);
   void record(LineNumber v);  // adds v when new and shows the count
   void showReferenceCount();

@@ -143,6 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"171 GO SUB 60:go sub 70:Go To 75", {60, 70, 75}},
         ScanCase{"172 GO  SUB 80:GO\tTO 90:GO\tSUB 95", {}},
         ScanCase{"173 IF X THEN GO TO 5 ELSE GO SUB 6", {5, 6}},
+        // LIST, LLIST and EDIT name their lines as DELETE does.
+        ScanCase{"180 LIST 20-30:llist -40:Edit 50", {20, 30, 40, 50}},
+        ScanCase{"181 LIST 60-:LIST:LIST 70,\"LPT1:\"", {60, 70}},
         ScanCase{"120 GOTO 1.5", {1.5}},
         ScanCase{"130 PRINT 1,2,3", {}},
         ScanCase{":", {}}));
@@ -188,17 +191,19 @@ TEST(ReferenceScanner, CountsEachDistinctNumberOnceAcrossLines) {
                                       "lines 3", "references 1", "references 2", "lines 4"}));
 }
 
-// A line an ERL comparison names, and the last line of a DELETE range, are
-// told from the lines after them by their numbers: nothing may be joined
-// behind them.
+// A line an ERL comparison names, and the last line of a DELETE, LIST or
+// EDIT range, are told from the lines after them by their numbers: nothing
+// may be joined behind them.
 TEST(ReferenceScanner, MarksTheLinesThatNothingMayBeJoinedBehind) {
   Scan s;
   s.scanner.scanLine("10 IF ERL = 30 OR 40 <> ERL THEN GOTO 50");
   s.scanner.scanLine("20 CHAIN MERGE \"OVL\",1000,ALL,DELETE 1000-1010");
   s.scanner.scanLine("30 DELETE 1200:DELETE -1300:DELETE 1400-");
-  for (LineNumber v : {30, 40, 1010, 1200, 1300}) EXPECT_TRUE(s.references.endsLine(v)) << v;
-  for (LineNumber v : {50, 1000, 1400}) EXPECT_FALSE(s.references.endsLine(v)) << v;
-  EXPECT_TRUE(holdsExactly(s.references, {50, 30, 40, 1000, 1010, 1200, 1300, 1400}));
+  s.scanner.scanLine("40 LIST 1500-1510:EDIT 1600:LLIST 1700-");
+  for (LineNumber v : {30, 40, 1010, 1200, 1300, 1510, 1600}) EXPECT_TRUE(s.references.endsLine(v)) << v;
+  for (LineNumber v : {50, 1000, 1400, 1500, 1700}) EXPECT_FALSE(s.references.endsLine(v)) << v;
+  EXPECT_TRUE(holdsExactly(s.references,
+                           {50, 30, 40, 1000, 1010, 1200, 1300, 1400, 1500, 1510, 1600, 1700}));
 }
 
 TEST(ReferenceScanner, ReportsTheCountOnANumberStepThatRecordsNothing) {
