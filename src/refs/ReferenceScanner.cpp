@@ -1,6 +1,7 @@
 #include "refs/ReferenceScanner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -142,6 +143,84 @@ std::optional<Found> unsignedNumberAt(std::string_view line, size_t at) {
   return Found{read.value, at + static_cast<size_t>(read.length)};
 }
 
+bool isLetter(char c) { return static_cast<unsigned char>((c | caseBit) - 'a') < 26; }
+// A letter, digit or point, which go on a name or a number.
+bool isNameCharacter(char c) { return isLetter(c) || isDigit(c) || c == '.'; }
+bool isTypeMark(char c) { return c == '!' || c == '#' || c == '%'; }
+
+// A whole number that a program line can have: the interpreter takes no
+// line above 65529.
+constexpr LineNumber highestLineNumber = 65529;
+bool isLineNumber(LineNumber v) { return v >= 0 && v <= highestLineNumber && v == std::floor(v); }
+
+// The numeric constant written at index i, as the interpreter reads one:
+// digits with a decimal point, an exponent (E or D in either case, a sign,
+// digits) and a type mark (!, # or %); or &H and hexadecimal digits, &O or &
+// and octal digits, which give a 16-bit value. Nothing when no constant
+// starts at i.
+std::optional<Found> constantAt(std::string_view line, size_t i) {
+  const size_t n = line.size();
+  if (i < n && line[i] == '&') {
+    size_t j = i + 1;
+    const bool hex = j < n && (line[j] | caseBit) == 'h';
+    if (j < n && ((line[j] | caseBit) == 'h' || (line[j] | caseBit) == 'o')) ++j;
+    const size_t first = j;
+    unsigned long value = 0;
+    for (; j < n && value <= 0xFFFF; ++j) {
+      const char c = static_cast<char>(line[j] | caseBit);
+      const int digit = isDigit(c) ? c - '0' : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10 : 16;
+      if (digit >= (hex ? 16 : 8)) break;
+      value = value * (hex ? 16 : 8) + static_cast<unsigned long>(digit);
+    }
+    if (j == first || value > 0xFFFF) return std::nullopt;  // no digit, or an overflow
+    const long signedValue = value > 0x7FFF ? static_cast<long>(value) - 0x10000 : static_cast<long>(value);
+    return Found{static_cast<LineNumber>(signedValue), j};
+  }
+  // The number is read by BASIC's VAL from an upper-case copy, which knows
+  // the exponent letters in upper case only.
+  size_t j = i;
+  bool digits = false, point = false;
+  for (; j < n && (isDigit(line[j]) || (line[j] == '.' && !point)); ++j) {
+    point = point || line[j] == '.';
+    digits = digits || line[j] != '.';
+  }
+  if (!digits) return std::nullopt;
+  if (j < n && ((line[j] | caseBit) == 'e' || (line[j] | caseBit) == 'd')) {
+    size_t k = j + 1;
+    if (k < n && (line[k] == '+' || line[k] == '-')) ++k;
+    if (k < n && isDigit(line[k])) {
+      while (k < n && isDigit(line[k])) ++k;
+      j = k;
+    }
+  }
+  const Text upper = upperAscii(line.substr(i, j - i));
+  const LineNumber value = basicValInFull(upper);
+  if (j < n && isTypeMark(line[j])) ++j;
+  return Found{value, j};
+}
+
+// The constant that ends just before index `end`, where a name or a number
+// ends there: nothing when that is a name or an expression.
+std::optional<Found> constantEndingAt(std::string_view line, size_t end) {
+  size_t start = end;
+  for (;;) {
+    while (start > 0 && (isNameCharacter(line[start - 1]) || isTypeMark(line[start - 1]) ||
+                         line[start - 1] == '&'))
+      --start;
+    // The sign of an exponent, as in 4E+4, lies inside the constant.
+    if (start >= 3 && (line[start - 1] == '+' || line[start - 1] == '-') &&
+        ((line[start - 2] | caseBit) == 'e' || (line[start - 2] | caseBit) == 'd') &&
+        (isDigit(line[start - 3]) || line[start - 3] == '.')) {
+      --start;
+      continue;
+    }
+    break;
+  }
+  const auto found = constantAt(line, start);
+  if (!found || found->end != end) return std::nullopt;
+  return found;
+}
+
 }  // namespace
 
 inline void ReferenceScanner::showReferenceCount() {
@@ -270,20 +349,19 @@ void ReferenceScanner::scanGoWord(std::string_view line, size_t at) {
   if (wordAt(i, "TO")) scanNumberList(line, i + 2);
 }
 
-// ERL = 30, 30 <> ERL, ERL >= 100: the program tells the lines apart by their
-// numbers, so such a line must begin a line of the output and have nothing
-// joined behind it.
+// ERL = 30, 30 <> ERL, ERL >= 100, 40000! = ERL: the program tells the lines
+// apart by their numbers, so such a line must begin a line of the output and
+// have nothing joined behind it.
 void ReferenceScanner::scanErlComparison(std::string_view line, size_t at) {
-  // ERL, blanks, one or two comparison characters, then the number.
+  // ERL, blanks, one or two comparison characters, blanks, then the number.
   size_t i = at + 3;
   while (i < line.size() && isBlank(line[i])) ++i;
   size_t ops = 0;
   while (i < line.size() && isComparison(line[i]) && ops < 2) ++i, ++ops;
-  if (ops > 0)
-    if (const auto n = unsignedNumberAt(line, i)) {
-      record(n->value);
-      references_.addLineEnd(n->value);
-    }
+  if (ops > 0) {
+    while (i < line.size() && isBlank(line[i])) ++i;
+    if (const auto n = constantAt(line, i)) compareErlWith(n->value);
+  }
 
   // The number, blanks, the comparison, blanks, then ERL.
   size_t j = at;
@@ -292,13 +370,13 @@ void ReferenceScanner::scanErlComparison(std::string_view line, size_t at) {
   while (j > 0 && isComparison(line[j - 1]) && ops < 2) --j, ++ops;
   if (ops == 0) return;
   while (j > 0 && isBlank(line[j - 1])) --j;
-  size_t start = j;
-  while (start > 0 && (isDigit(line[start - 1]) || line[start - 1] == '.')) --start;
-  if (start == j) return;
-  if (const auto n = unsignedNumberAt(line.substr(0, j), start)) {
-    record(n->value);
-    references_.addLineEnd(n->value);
-  }
+  if (const auto n = constantEndingAt(line, j)) compareErlWith(n->value);
+}
+
+void ReferenceScanner::compareErlWith(LineNumber v) {
+  if (!isLineNumber(v)) return;  // no line has that number
+  record(v);
+  references_.addLineEnd(v);
 }
 
 // DELETE 1000-1010, DELETE -1010, DELETE 1000, and the same after LIST,

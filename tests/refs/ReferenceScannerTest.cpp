@@ -120,6 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"144 IF ERL=0 THEN STOP", {0}},
         ScanCase{"145 PRINT ERL;ERR:X=ERL+1", {}},
         ScanCase{"146 IF ERL = X THEN STOP", {}},
+        // The number in any form of a constant, when it is a line number;
+        // a name that ends in digits is no number.
+        ScanCase{"147 IF 40000! = ERL OR 30# = ERL OR 3E1=ERL OR 2.5e1 = ERL THEN 10", {10, 40000, 30, 25}},
+        ScanCase{"148 IF 4D+1=ERL OR ERL = &H32 OR &o74 = ERL OR &74=ERL OR 55%=ERL", {40, 50, 60, 55}},
+        ScanCase{"149 IF 1.5=ERL OR 1E10=ERL OR 70000=ERL OR X1=ERL OR A2E+1=ERL OR ERL=&HFFFF", {}},
         // Both ends of a DELETE range, and CHAIN's line.
         ScanCase{"150 CHAIN MERGE \"OVL\",1000,ALL,DELETE 1000-1010", {1000, 1010}},
         ScanCase{"151 DELETE -1010", {1010}},
