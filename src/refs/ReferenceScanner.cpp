@@ -133,14 +133,15 @@ bool isComparison(char c) { return c == '=' || c == '<' || c == '>'; }
 // the number -1010, where it is the range up to line 1010.
 struct Found {
   LineNumber value;
-  size_t end;  // index after the number
+  size_t end;        // index after the number
+  size_t start = 0;  // index of its first byte, where the search went backwards
 };
 std::optional<Found> unsignedNumberAt(std::string_view line, size_t at) {
   while (at < line.size() && isBlank(line[at])) ++at;
   if (at >= line.size() || line[at] == '+' || line[at] == '-') return std::nullopt;
   const BasicValRead read = readBasicVal(line.substr(at));
   if (read.length == 0) return std::nullopt;
-  return Found{read.value, at + static_cast<size_t>(read.length)};
+  return Found{read.value, at + static_cast<size_t>(read.length), at};
 }
 
 bool isLetter(char c) { return static_cast<unsigned char>((c | caseBit) - 'a') < 26; }
@@ -152,6 +153,42 @@ bool isTypeMark(char c) { return c == '!' || c == '#' || c == '%'; }
 // line above 65529.
 constexpr LineNumber highestLineNumber = 65529;
 bool isLineNumber(LineNumber v) { return v >= 0 && v <= highestLineNumber && v == std::floor(v); }
+
+// The word of `length` bytes at index `at` is part of a longer name: a letter
+// stands before it (past any digits and points, as in A1ERL), or a letter,
+// digit or point after it (ERLX, ERL1). The interpreter then reads a name.
+bool partOfName(std::string_view line, size_t at, size_t length) {
+  size_t k = at;
+  while (k > 0 && (isDigit(line[k - 1]) || line[k - 1] == '.')) --k;
+  if (k > 0 && isLetter(line[k - 1])) return true;
+  return at + length < line.size() && isNameCharacter(line[at + length]);
+}
+
+// < > <= >= =< =>, not = <> ><.
+bool isOrdered(std::string_view comparison) {
+  const bool less = comparison.find('<') != std::string_view::npos;
+  const bool greater = comparison.find('>') != std::string_view::npos;
+  return less != greater;
+}
+
+bool isArithmetic(char c) {
+  return c == '+' || c == '-' || c == '*' || c == '/' || c == '\\' || c == '^';
+}
+bool isModAt(std::string_view line, size_t i) {
+  return line.size() - i >= 3 && (line[i] | caseBit) == 'm' && (line[i + 1] | caseBit) == 'o' &&
+         (line[i + 2] | caseBit) == 'd';
+}
+
+// An operator of arithmetic (+ - * / \ ^ MOD) comes next after index i, past blanks.
+bool arithmeticAfter(std::string_view line, size_t i) {
+  while (i < line.size() && isBlank(line[i])) ++i;
+  return i < line.size() && (isArithmetic(line[i]) || isModAt(line, i));
+}
+// One stands last before index i, past blanks.
+bool arithmeticBefore(std::string_view line, size_t i) {
+  while (i > 0 && isBlank(line[i - 1])) --i;
+  return i > 0 && (isArithmetic(line[i - 1]) || (i >= 3 && isModAt(line, i - 3)));
+}
 
 // The numeric constant written at index i, as the interpreter reads one:
 // digits with a decimal point, an exponent (E or D in either case, a sign,
@@ -174,7 +211,7 @@ std::optional<Found> constantAt(std::string_view line, size_t i) {
     }
     if (j == first || value > 0xFFFF) return std::nullopt;  // no digit, or an overflow
     const long signedValue = value > 0x7FFF ? static_cast<long>(value) - 0x10000 : static_cast<long>(value);
-    return Found{static_cast<LineNumber>(signedValue), j};
+    return Found{static_cast<LineNumber>(signedValue), j, i};
   }
   // The number is read by BASIC's VAL from an upper-case copy, which knows
   // the exponent letters in upper case only.
@@ -196,7 +233,7 @@ std::optional<Found> constantAt(std::string_view line, size_t i) {
   const Text upper = upperAscii(line.substr(i, j - i));
   const LineNumber value = basicValInFull(upper);
   if (j < n && isTypeMark(line[j])) ++j;
-  return Found{value, j};
+  return Found{value, j, i};
 }
 
 // The constant that ends just before index `end`, where a name or a number
@@ -216,8 +253,9 @@ std::optional<Found> constantEndingAt(std::string_view line, size_t end) {
     }
     break;
   }
-  const auto found = constantAt(line, start);
+  auto found = constantAt(line, start);
   if (!found || found->end != end) return std::nullopt;
+  found->start = start;
   return found;
 }
 
@@ -349,34 +387,72 @@ void ReferenceScanner::scanGoWord(std::string_view line, size_t at) {
   if (wordAt(i, "TO")) scanNumberList(line, i + 2);
 }
 
-// ERL = 30, 30 <> ERL, ERL >= 100, 40000! = ERL: the program tells the lines
-// apart by their numbers, so such a line must begin a line of the output and
-// have nothing joined behind it.
+// ERL = 30, 30 <> ERL, 40000! = ERL: the program tells a line from the
+// others by its number, so that line must begin a line of the output and
+// have nothing joined behind it. ERL > 25, 100 <= ERL: it tells the lines up
+// to a number from those past it, so no output line may hold lines of both.
+// ERL \ 100, ERL - 5, ERL < X: it works the line numbers out, and no line
+// may be joined at all. Printing ERL shows what joining changes, and is left.
 void ReferenceScanner::scanErlComparison(std::string_view line, size_t at) {
+  // Only the ERL that the interpreter reads (outside strings, not part of a
+  // name) stops all joining: a false find of it would cost every join.
+  const bool readAsErl = !insideString(line.data(), at) && !partOfName(line, at, 3);
+
   // ERL, blanks, one or two comparison characters, blanks, then the number.
   size_t i = at + 3;
   while (i < line.size() && isBlank(line[i])) ++i;
-  size_t ops = 0;
-  while (i < line.size() && isComparison(line[i]) && ops < 2) ++i, ++ops;
-  if (ops > 0) {
+  const size_t rightOps = i;
+  while (i < line.size() && isComparison(line[i]) && i - rightOps < 2) ++i;
+  if (i > rightOps) {
+    const bool ordered = isOrdered(line.substr(rightOps, i - rightOps));
     while (i < line.size() && isBlank(line[i])) ++i;
-    if (const auto n = constantAt(line, i)) compareErlWith(n->value);
+    // A sign is read with the number: ERL > -1.
+    const bool sign = i < line.size() && (line[i] == '+' || line[i] == '-');
+    const bool negative = sign && line[i] == '-';
+    if (sign)
+      for (++i; i < line.size() && isBlank(line[i]);) ++i;
+    std::optional<Found> n = constantAt(line, i);
+    if (n && negative) n->value = -n->value;
+    compareErl(ordered, n ? std::optional(n->value) : std::nullopt, n && !arithmeticAfter(line, n->end),
+               readAsErl);
+  } else if (readAsErl && arithmeticAfter(line, at + 3)) {
+    references_.refuseJoining(JoinRefusal::computesWithErl);
   }
 
   // The number, blanks, the comparison, blanks, then ERL.
   size_t j = at;
   while (j > 0 && isBlank(line[j - 1])) --j;
-  ops = 0;
-  while (j > 0 && isComparison(line[j - 1]) && ops < 2) --j, ++ops;
-  if (ops == 0) return;
-  while (j > 0 && isBlank(line[j - 1])) --j;
-  if (const auto n = constantEndingAt(line, j)) compareErlWith(n->value);
+  const size_t leftOps = j;
+  while (j > 0 && isComparison(line[j - 1]) && leftOps - j < 2) --j;
+  if (j < leftOps) {
+    const bool ordered = isOrdered(line.substr(j, leftOps - j));
+    while (j > 0 && isBlank(line[j - 1])) --j;
+    const std::optional<Found> n = constantEndingAt(line, j);
+    compareErl(ordered, n ? std::optional(n->value) : std::nullopt,
+               n && !arithmeticBefore(line, n->start), readAsErl);
+  } else if (readAsErl && arithmeticBefore(line, at)) {
+    references_.refuseJoining(JoinRefusal::computesWithErl);
+  }
 }
 
-void ReferenceScanner::compareErlWith(LineNumber v) {
-  if (!isLineNumber(v)) return;  // no line has that number
-  record(v);
-  references_.addLineEnd(v);
+// ERL compared with n, a constant or nothing, which is `alone` when no
+// arithmetic stands beside it.
+void ReferenceScanner::compareErl(bool ordered, std::optional<LineNumber> n, bool alone,
+                                  bool readAsErl) {
+  if (!ordered) {
+    // ERL = 30 + X names no line for sure; the 30 is taken all the same.
+    if (n && isLineNumber(*n)) {
+      record(*n);
+      references_.addLineEnd(*n);
+    }
+    return;
+  }
+  if (n && alone) {
+    references_.addErlThreshold(*n);
+    if (isLineNumber(*n)) record(*n);  // the threshold line begins a line
+  } else if (readAsErl) {
+    references_.refuseJoining(JoinRefusal::computesWithErl);
+  }
 }
 
 // DELETE 1000-1010, DELETE -1010, DELETE 1000, and the same after LIST,

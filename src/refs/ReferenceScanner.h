@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -49,7 +50,7 @@ class ReferenceScanner {
   void scanNumberList(std::string_view line, size_t from);
   void scanGoWord(std::string_view line, size_t at);
   void scanErlComparison(std::string_view line, size_t at);
-  void compareErlWith(LineNumber v);
+  void compareErl(bool ordered, std::optional<LineNumber> n, bool alone, bool readAsErl);
   void scanLineRange(std::string_view line, size_t from);
   void scanChainLine(std::string_view line, size_t at);
   void record(LineNumber v);  // adds v when new and shows the count

@@ -211,6 +211,45 @@ TEST(ReferenceScanner, MarksTheLinesThatNothingMayBeJoinedBehind) {
                            {50, 30, 40, 1000, 1010, 1200, 1300, 1400, 1500, 1510, 1600, 1700}));
 }
 
+// ERL compared by <, >, <= or >= with a number parts the lines there; in
+// arithmetic, or compared so with what is no number, it forbids all joining.
+// Only the ERL the interpreter reads counts for that: not one in a string or
+// a name.
+struct ErlCase {
+  const char* line;
+  std::vector<LineNumber> thresholds;
+  JoinRefusal refusal;
+};
+
+class ErlUse : public ::testing::TestWithParam<ErlCase> {};
+
+TEST_P(ErlUse, PartsTheLinesOrForbidsJoining) {
+  Scan s;
+  s.scanner.scanLine(GetParam().line);
+  for (LineNumber t : GetParam().thresholds) {
+    EXPECT_TRUE(s.references.separates(t, t + 0.5)) << GetParam().line << ": " << t;
+    EXPECT_FALSE(s.references.separates(t - 0.5, t)) << GetParam().line << ": " << t;
+  }
+  EXPECT_EQ(s.references.separates(-1e9, 1e9), !GetParam().thresholds.empty()) << GetParam().line;
+  EXPECT_EQ(s.references.joiningRefused(), GetParam().refusal) << GetParam().line;
+}
+
+constexpr auto noRefusal = JoinRefusal::none, erlRefusal = JoinRefusal::computesWithErl;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ErlUse,
+    ::testing::Values(ErlCase{"10 IF ERL > 25 THEN 100", {25}, noRefusal},
+                      ErlCase{"11 IF 100 <= ERL AND ERL=<200.5 OR erl>-5 THEN STOP", {100, 200.5, -5}, noRefusal},
+                      ErlCase{"12 IF 4E4 > ERL OR ERL => &H10 THEN STOP", {40000, 16}, noRefusal},
+                      ErlCase{"13 IF ERL = 30 OR ERL <> 40 OR ERL = X THEN STOP", {}, noRefusal},
+                      ErlCase{"14 PRINT ERL;:X = ERL:PRINT \"ERL - 5\";ERLANG - 1;A1ERL*2", {}, noRefusal},
+                      ErlCase{"15 IF ERL \\ 100 = 3 THEN STOP", {}, erlRefusal},
+                      ErlCase{"16 IF erl mod 10 = 0 THEN STOP", {}, erlRefusal},
+                      ErlCase{"17 X = 5 - ERL", {}, erlRefusal},
+                      ErlCase{"18 IF ERL > X THEN STOP", {}, erlRefusal},
+                      ErlCase{"19 IF ERL < 100 * N THEN STOP", {}, erlRefusal},
+                      ErlCase{"20 IF N * 100 >= ERL THEN STOP", {}, erlRefusal}));
+
 TEST(ReferenceScanner, ReportsTheCountOnANumberStepThatRecordsNothing) {
   Scan s;
   s.scanner.scanLine("40 IF A THEN PRINT B,7");
