@@ -70,6 +70,15 @@ FileDescriptor standardInput() {
   return fd;
 }
 
+// Why no line was joined, though combining was asked for; empty when lines
+// could be joined.
+const char* whyNothingCombined(const RunState& run) {
+  if (!run.options.combineLines()) return "";
+  if (run.references.joiningRefused() == JoinRefusal::mergesLines) return " (it uses MERGE)";
+  if (run.references.joiningRefused() == JoinRefusal::computesWithErl) return " (it computes with ERL)";
+  return run.linesAscend ? "" : " (its line numbers do not rise)";
+}
+
 class BatchRun {
  public:
   BatchRun(const CommandLine& c, std::FILE* messages) : c_(c), messages_(messages) {}
@@ -128,7 +137,7 @@ class BatchRun {
       if (toStandardOutput) standardOutput.flush();
       files_.closeAll();  // renames the finished output over its target
 
-      if (!c_.quiet) reportSummary(inputName, run.counters, sizeBefore, sizeAfter);
+      if (!c_.quiet) reportSummary(inputName, run, sizeBefore, sizeAfter);
       return true;
     } catch (const BasicError& e) {
       files_.abandonAll();
@@ -149,17 +158,17 @@ class BatchRun {
                  escapedControlBytes(message).c_str());
   }
 
-  void reportSummary(const std::string& name, const RunCounters& counters, long long before,
-                     long long after) {
+  void reportSummary(const std::string& name, const RunState& run, long long before, long long after) {
+    const RunCounters& counters = run.counters;
     // In tenths of a percent, rounded; adding 0.0 turns a -0.0 into 0.0.
     double saved = 0.0;
     if (before > 0)
       saved = std::round(1000.0 * static_cast<double>(before - after) / static_cast<double>(before)) / 10.0 + 0.0;
     std::fprintf(messages_,
-                 "gronch: %s: %ld lines read, %.0f combined, %ld blanks deleted, "
+                 "gronch: %s: %ld lines read, %.0f combined%s, %ld blanks deleted, "
                  "%.0f remarks deleted, %lld -> %lld bytes (%.1f%% saved)\n",
                  escapedControlBytes(name).c_str(), counters.linesRead, counters.linesCombined,
-                 counters.blanksDeleted, counters.remarksDeleted, before, after, saved);
+                 whyNothingCombined(run), counters.blanksDeleted, counters.remarksDeleted, before, after, saved);
   }
 
   const CommandLine& c_;

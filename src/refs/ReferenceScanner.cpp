@@ -21,14 +21,15 @@ namespace {
 // line numbers, searched in this order; RESTORE names a DATA line, which must
 // stay a line start as much as any jump target, and RETURN may name the line
 // it returns to. "GO " begins GO TO and GO SUB, which the interpreter reads as
-// GOTO and GOSUB. LIST is found in LLIST too.
+// GOTO and GOSUB. LIST is found in LLIST too, MERGE in CHAIN MERGE.
 constexpr std::array<std::string_view, ReferenceScanner::wordCount> words{
-    "THEN", "GOTO",  "ELSE", "GOSUB", "RESUME", "RUN", "RESTORE", "RETURN",
-    "ERL",  "DELETE", "CHAIN", "GO ",  "LIST",   "EDIT"};
+    "THEN", "GOTO",   "ELSE",  "GOSUB", "RESUME", "RUN",  "RESTORE", "RETURN",
+    "ERL",  "DELETE", "CHAIN", "GO ",   "LIST",   "EDIT", "MERGE"};
 constexpr size_t keywordCount = 8;
 constexpr size_t erlIndex = keywordCount, deleteIndex = erlIndex + 1, chainIndex = erlIndex + 2,
-                 goIndex = erlIndex + 3, listIndex = erlIndex + 4, editIndex = erlIndex + 5;
-static_assert(editIndex + 1 == ReferenceScanner::wordCount);
+                 goIndex = erlIndex + 3, listIndex = erlIndex + 4, editIndex = erlIndex + 5,
+                 mergeIndex = erlIndex + 6;
+static_assert(mergeIndex + 1 == ReferenceScanner::wordCount);
 
 constexpr std::string_view wordText(size_t w) { return words[w]; }
 
@@ -287,6 +288,7 @@ void ReferenceScanner::scanLine(std::string_view line) {
   for (const size_t w : {deleteIndex, listIndex, editIndex})
     for (int at : finds(w)) scanLineRange(line, static_cast<size_t>(at) + wordLength[w]);
   for (int at : finds(chainIndex)) scanChainLine(line, static_cast<size_t>(at));
+  for (int at : finds(mergeIndex)) noteMerge(line, static_cast<size_t>(at));
 }
 
 // Takes the finds at s[i] of the words, those whose first two letters stand
@@ -492,6 +494,15 @@ void ReferenceScanner::scanChainLine(std::string_view line, size_t at) {
       break;
     }
   }
+}
+
+// MERGE "OVL" and CHAIN MERGE "OVL": lines of another program come in. They
+// may fall between two lines that were joined, and may call lines that
+// nothing here names, so no line is joined. Only the MERGE the interpreter
+// reads counts: not one in a string or a longer name.
+void ReferenceScanner::noteMerge(std::string_view line, size_t at) {
+  if (!insideString(line.data(), at) && !partOfName(line, at, 5))
+    references_.refuseJoining(JoinRefusal::mergesLines);
 }
 
 }  // namespace gronch

@@ -40,8 +40,8 @@ class ReferenceScanner {
   void scanLine(std::string_view line);
 
   // The eight keywords of the table, ERL, DELETE, CHAIN, GO (of GO TO and
-  // GO SUB), LIST and EDIT.
-  static constexpr size_t wordCount = 14;
+  // GO SUB), LIST, EDIT and MERGE.
+  static constexpr size_t wordCount = 15;
 
  private:
   void findWords(std::string_view line);
@@ -53,6 +53,7 @@ class ReferenceScanner {
   void compareErl(bool ordered, std::optional<LineNumber> n, bool alone, bool readAsErl);
   void scanLineRange(std::string_view line, size_t from);
   void scanChainLine(std::string_view line, size_t at);
+  void noteMerge(std::string_view line, size_t at);
   void record(LineNumber v);  // adds v when new and shows the count
   void showReferenceCount();
 

@@ -250,6 +250,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ErlCase{"19 IF ERL < 100 * N THEN STOP", {}, erlRefusal},
                       ErlCase{"20 IF N * 100 >= ERL THEN STOP", {}, erlRefusal}));
 
+// MERGE brings in lines of another program: nothing may be joined. Only the
+// MERGE the interpreter reads counts.
+TEST(ReferenceScanner, AMergeForbidsJoining) {
+  const struct {
+    const char* line;
+    bool merges;
+  } cases[] = {{"10 MERGE \"OVL\"", true},         {"20 IF X THEN chain merge \"ovl\",10,all", true},
+               {"30 X=1:Merge\"A\"", true},         {"40 PRINT \"MERGE\";\"merge\"", false},
+               {"50 EMERGE=1:MERGED=2:X1MERGE=3", false}};
+  for (const auto& c : cases) {
+    Scan s;
+    s.scanner.scanLine(c.line);
+    EXPECT_EQ(s.references.joiningRefused(), c.merges ? JoinRefusal::mergesLines : JoinRefusal::none)
+        << c.line;
+  }
+}
+
 TEST(ReferenceScanner, ReportsTheCountOnANumberStepThatRecordsNothing) {
   Scan s;
   s.scanner.scanLine("40 IF A THEN PRINT B,7");
