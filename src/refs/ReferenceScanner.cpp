@@ -22,7 +22,7 @@ namespace {
 // stay a line start as much as any jump target, and RETURN may name the line
 // it returns to. "GO " begins GO TO and GO SUB, which the interpreter reads as
 // GOTO and GOSUB. LIST is found in LLIST too, MERGE in CHAIN MERGE.
-constexpr std::array<std::string_view, ReferenceScanner::wordCount> words{
+constexpr std::array<std::string_view, ReferenceScanner::wordCount> wordTexts{
     "THEN", "GOTO",   "ELSE",  "GOSUB", "RESUME", "RUN",  "RESTORE", "RETURN",
     "ERL",  "DELETE", "CHAIN", "GO ",   "LIST",   "EDIT", "MERGE"};
 constexpr size_t keywordCount = 8;
@@ -30,8 +30,9 @@ constexpr size_t erlIndex = keywordCount, deleteIndex = erlIndex + 1, chainIndex
                  goIndex = erlIndex + 3, listIndex = erlIndex + 4, editIndex = erlIndex + 5,
                  mergeIndex = erlIndex + 6;
 static_assert(mergeIndex + 1 == ReferenceScanner::wordCount);
+constexpr unsigned keywordBits = (1u << keywordCount) - 1;
 
-constexpr std::string_view wordText(size_t w) { return words[w]; }
+constexpr std::string_view wordText(size_t w) { return wordTexts[w]; }
 
 constexpr auto wordLength = [] {
   std::array<size_t, ReferenceScanner::wordCount> lengths{};
@@ -39,36 +40,59 @@ constexpr auto wordLength = [] {
   return lengths;
 }();
 
-// For each byte, the words whose letter number `at` it is, in either case,
-// as a bit set of word indexes. A word can start where its first three
-// letters agree.
-template <size_t at>
+// Where in each word the pair of letters lies that the search looks for: the
+// first two letters, or for DELETE and MERGE the second and third, with
+// which ELSE and ERL begin. Each pair costs the search of every line.
+constexpr auto pairOffset = [] {
+  std::array<size_t, ReferenceScanner::wordCount> offsets{};
+  offsets[deleteIndex] = offsets[mergeIndex] = 1;
+  return offsets;
+}();
+
+// For each byte, the words whose letter `place` places after their pair's
+// first letter it is, in either case, as a bit set of word indexes; at
+// place -1, before the pair, a word that has no letter there takes any
+// byte. A word can stand where the pair and the letters around it agree.
+template <int place>
 constexpr std::array<std::uint16_t, 256> wordsByLetter() {
   std::array<std::uint16_t, 256> table{};
   for (size_t w = 0; w < ReferenceScanner::wordCount; ++w) {
     const auto bit = static_cast<std::uint16_t>(1u << w);
-    const char c = wordText(w)[at];
+    const int j = place + static_cast<int>(pairOffset[w]);
+    if (j < 0) {
+      for (auto& words : table) words |= bit;
+      continue;
+    }
+    const char c = wordText(w)[static_cast<size_t>(j)];
     table[static_cast<unsigned char>(c)] |= bit;
     if (c >= 'A' && c <= 'Z') table[static_cast<unsigned char>(c | caseBit)] |= bit;
   }
   return table;
 }
+constexpr auto wordsByLetterBefore = wordsByLetter<-1>();
 constexpr auto wordsByFirstLetter = wordsByLetter<0>();
 constexpr auto wordsBySecondLetter = wordsByLetter<1>();
 constexpr auto wordsByThirdLetter = wordsByLetter<2>();
+// The words whose pair may stand first in a line.
+constexpr unsigned wordsStartingWithTheirPair = [] {
+  unsigned words = 0;
+  for (size_t w = 0; w < ReferenceScanner::wordCount; ++w)
+    if (pairOffset[w] == 0) words |= 1u << w;
+  return words;
+}();
 
-// The distinct pairs of first two letters of the words, in lower case.
+// The distinct pairs of the words, in lower case.
 constexpr std::pair<std::array<LetterPair, ReferenceScanner::wordCount>, size_t> collectPairs() {
   std::array<LetterPair, ReferenceScanner::wordCount> pairs{};
   size_t count = 0;
   for (size_t w = 0; w < ReferenceScanner::wordCount; ++w) {
-    const LetterPair pair{static_cast<char>(wordText(w)[0] | caseBit),
-                          static_cast<char>(wordText(w)[1] | caseBit)};
+    const LetterPair pair{static_cast<char>(wordText(w)[pairOffset[w]] | caseBit),
+                          static_cast<char>(wordText(w)[pairOffset[w] + 1] | caseBit)};
     if (std::find(pairs.begin(), pairs.begin() + count, pair) == pairs.begin() + count) pairs[count++] = pair;
   }
   return {pairs, count};
 }
-constexpr auto wordStarts = [] {
+constexpr auto wordPairs = [] {
   constexpr auto all = collectPairs();
   std::array<LetterPair, all.second> pairs{};
   std::copy_n(all.first.begin(), all.second, pairs.begin());
@@ -283,6 +307,10 @@ void ReferenceScanner::scanLine(std::string_view line) {
   findWords(line);
   if (foundWords_ == 0) return;
   scanKeywords(line);
+  if ((foundWords_ & ~keywordBits) != 0) scanOtherWords(line);  // found on few lines
+}
+
+void ReferenceScanner::scanOtherWords(std::string_view line) {
   for (int at : finds(goIndex)) scanGoWord(line, static_cast<size_t>(at));
   for (int at : finds(erlIndex)) scanErlComparison(line, static_cast<size_t>(at));
   for (const size_t w : {deleteIndex, listIndex, editIndex})
@@ -291,17 +319,17 @@ void ReferenceScanner::scanLine(std::string_view line) {
   for (int at : finds(mergeIndex)) noteMerge(line, static_cast<size_t>(at));
 }
 
-// Takes the finds at s[i] of the words, those whose first two letters stand
-// there.
+// Takes the finds of the words whose pair stands at s[i].
 void ReferenceScanner::findWordsAt(const char* s, size_t n, size_t i, unsigned words) {
   for (; words != 0; words &= words - 1) {
     const auto w = static_cast<size_t>(std::countr_zero(words));
-    const unsigned difference = wordDifference(s + i, n - i, w);
+    const size_t at = i - pairOffset[w];
+    const unsigned difference = wordDifference(s + at, n - at, w);
     if ((difference & ~static_cast<unsigned>(caseBit)) != 0) continue;
     // A keyword the interpreter reads stands outside strings, in any case;
     // in upper case it is taken inside a string too, as a false find only
     // costs a line that is not joined.
-    if (difference != 0 && insideString(s, i)) continue;
+    if (difference != 0 && insideString(s, at)) continue;
     std::vector<int>& found = finds_[w];
     // A word's finds are cleared at its first find of the line only: most
     // words are found on no line.
@@ -309,12 +337,12 @@ void ReferenceScanner::findWordsAt(const char* s, size_t n, size_t i, unsigned w
     if ((foundWords_ & bit) == 0) {
       found.clear();
       foundWords_ |= bit;
-    } else if (i < static_cast<size_t>(found.back()) + wordLength[w]) {
+    } else if (at < static_cast<size_t>(found.back()) + wordLength[w]) {
       // ELSELSE holds one ELSE, RESTORESTORE one RESTORE: a find
       // overlapping the one before is not taken.
       continue;
     }
-    found.push_back(static_cast<int>(i));
+    found.push_back(static_cast<int>(at));
   }
 }
 
@@ -325,11 +353,13 @@ void ReferenceScanner::findWords(std::string_view line) {
   foundWords_ = 0;
   const char* const s = line.data();
   const size_t n = line.size();
-  findLetterPairsInAnyCase(line, wordStarts, [this, s, n](size_t i) {
-    // Most places with the first two letters of a word have no third
-    // letter of it after them. Every word has three letters or more.
+  findLetterPairsInAnyCase(line, wordPairs, [this, s, n](size_t i) {
+    // Most places with the pair of a word have not the letters of it around
+    // them. Every word has two letters or more after its pair's first.
     if (i + 2 >= n) return false;
-    const unsigned words = wordsByFirstLetter[static_cast<unsigned char>(s[i])] &
+    const unsigned words = (i > 0 ? wordsByLetterBefore[static_cast<unsigned char>(s[i - 1])]
+                                  : wordsStartingWithTheirPair) &
+                           wordsByFirstLetter[static_cast<unsigned char>(s[i])] &
                            wordsBySecondLetter[static_cast<unsigned char>(s[i + 1])] &
                            wordsByThirdLetter[static_cast<unsigned char>(s[i + 2])];
     if (words != 0) findWordsAt(s, n, i, words);
@@ -337,20 +367,9 @@ void ReferenceScanner::findWords(std::string_view line) {
   });
 }
 
-void ReferenceScanner::scanKeywords(std::string_view line) {
-  // Each keyword step takes the first keyword of the table that is found,
-  // each keyword searched from just after its own previous find: all finds
-  // of THEN in turn, then all of GOTO, and so on down the table.
-  constexpr unsigned keywordBits = (1u << keywordCount) - 1;
-  for (unsigned found = foundWords_ & keywordBits; found != 0; found &= found - 1) {
-    const auto w = static_cast<size_t>(std::countr_zero(found));
-    for (const int at : finds_[w]) scanNumberList(line, static_cast<size_t>(at) + wordLength[w]);
-  }
-}
-
 // The numbers after a keyword, from index `from`: the first, then one after
 // each comma of a list.
-void ReferenceScanner::scanNumberList(std::string_view line, size_t from) {
+inline void ReferenceScanner::scanNumberList(std::string_view line, size_t from) {
   // Number step, repeated for each further number of a comma list. A
   // keyword with no number after it (RETURN, RESUME, RUN alone) records
   // nothing; a written 0 is line 0, and the list goes on after it.
@@ -370,6 +389,16 @@ void ReferenceScanner::scanNumberList(std::string_view line, size_t from) {
     while (q < line.size() && line[q] != ',' && line[q] != ':') ++q;
     if (q >= line.size() || line[q] != ',') return;
     from = q + 1;
+  }
+}
+
+void ReferenceScanner::scanKeywords(std::string_view line) {
+  // Each keyword step takes the first keyword of the table that is found,
+  // each keyword searched from just after its own previous find: all finds
+  // of THEN in turn, then all of GOTO, and so on down the table.
+  for (unsigned found = foundWords_ & keywordBits; found != 0; found &= found - 1) {
+    const auto w = static_cast<size_t>(std::countr_zero(found));
+    for (const int at : finds_[w]) scanNumberList(line, static_cast<size_t>(at) + wordLength[w]);
   }
 }
 

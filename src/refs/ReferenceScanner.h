@@ -47,6 +47,7 @@ class ReferenceScanner {
   void findWords(std::string_view line);
   void findWordsAt(const char* s, size_t n, size_t i, unsigned words);
   void scanKeywords(std::string_view line);
+  void scanOtherWords(std::string_view line);
   void scanNumberList(std::string_view line, size_t from);
   void scanGoWord(std::string_view line, size_t at);
   void scanErlComparison(std::string_view line, size_t at);

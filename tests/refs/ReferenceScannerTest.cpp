@@ -171,12 +171,19 @@ TEST(ReferenceScanner, FindsWordsAtEveryPlaceOfTheLine) {
         {lead + "GOT", {}},
         {lead + "gOtO 6", {6}},
         {lead + "\"goto 9", {}},
+        // DELETE is found by its second and third letters.
+        {lead + "DELETE 3", {3}},
+        {lead + "delete 4-", {4}},
     };
     for (const auto& c : cases) {
       Scan s;
       s.scanner.scanLine(c.line);
       EXPECT_TRUE(holdsExactly(s.references, c.recorded)) << c.line;
     }
+    // So is MERGE.
+    Scan merging;
+    merging.scanner.scanLine(lead + ":MeRgE\"A\"");
+    EXPECT_EQ(merging.references.joiningRefused(), JoinRefusal::mergesLines) << pad;
   }
 }
 
