@@ -1,12 +1,14 @@
 // Pass 1: checks that each line looks like ASCII program text, counts it and
 // records every line number the program names: the number after THEN, GOTO,
 // ELSE, GOSUB, RESUME, RUN, RESTORE, RETURN, GO TO or GO SUB with the
-// further numbers of a comma list, a number compared with ERL, both ends of a DELETE range and
-// the line argument of CHAIN. Words are found in any case outside strings,
-// as the interpreter reads keywords, and in upper case inside strings too.
-// The search is otherwise textual: a keyword inside a longer word or a
-// remark counts too, and a false find only costs a line that is not
-// combined.
+// further numbers of a comma list, a number compared with ERL, both ends of
+// a DELETE, LIST, LLIST or EDIT range and the line argument of CHAIN. It
+// also notes what keeps lines apart by their numbers: ERL compared by < or >
+// (the lines on either side of the number), ERL in arithmetic and MERGE (all
+// lines). Words are found in any case outside strings, as the interpreter
+// reads keywords, and in upper case inside strings too. The search is
+// otherwise textual: a keyword inside a longer word or a remark counts too,
+// and a false find only costs a line that is not combined.
 #pragma once
 
 #include <array>
