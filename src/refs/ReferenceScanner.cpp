@@ -1,9 +1,9 @@
 #include "refs/ReferenceScanner.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -102,8 +102,10 @@ constexpr auto wordPairs = [] {
 // How the word w, in upper case, stands at text, where room bytes are left:
 // the bits in which the two differ, gathered over the word. 0 is the word as
 // written; caseBit alone is the word in another case; anything else, also
-// too little room, is no find. Every byte of a word is a letter or a blank, so only a letter of the
-// other case differs from it in caseBit alone.
+// too little room, is no find. The letter tables have tested the bytes
+// around the pair, the blank of "GO " among them; every other byte of a word
+// is a letter, from which only the same letter in the other case differs in
+// caseBit alone.
 struct WordBytes {
   std::uint64_t text = 0;  // the word's bytes in memory order, zeros after it
   std::uint64_t mask = 0;  // 0xFF for each byte of the word
@@ -153,14 +155,16 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isComparison(char c) { return c == '=' || c == '<' || c == '>'; }
 
+// A number found in a line.
+struct Found {
+  LineNumber value;
+  size_t end;    // index after the number
+  size_t start;  // index of its first byte
+};
+
 // The number written at 0-based index `at`, after blanks and without a sign;
 // nothing when no digit stands there. A sign would read "DELETE -1010" as
 // the number -1010, where it is the range up to line 1010.
-struct Found {
-  LineNumber value;
-  size_t end;        // index after the number
-  size_t start = 0;  // index of its first byte, where the search went backwards
-};
 std::optional<Found> unsignedNumberAt(std::string_view line, size_t at) {
   while (at < line.size() && isBlank(line[at])) ++at;
   if (at >= line.size() || line[at] == '+' || line[at] == '-') return std::nullopt;
@@ -278,9 +282,8 @@ std::optional<Found> constantEndingAt(std::string_view line, size_t end) {
     }
     break;
   }
-  auto found = constantAt(line, start);
+  const auto found = constantAt(line, start);
   if (!found || found->end != end) return std::nullopt;
-  found->start = start;
   return found;
 }
 
