@@ -5,7 +5,9 @@
 //
 // Input layout:
 //   byte 0        answers: bit 0 spaces, 1 remarks, 2 combine, 3 protect;
-//                 bit 4 numbers the lines 10, 20, 30 ... in front of the text
+//                 bit 4 numbers the lines 10, 20, 30 ... in front of the text;
+//                 bit 5 puts the letters outside strings in lower case, as
+//                 a program is often typed
 //   byte 1        how many protected numbers follow (taken modulo 64)
 //   2 bytes each  the protected numbers, little-endian
 //   the rest      the program: lines split at LF, a CR before the LF dropped;
@@ -62,6 +64,14 @@ void readTokenized(const std::string& file, FuzzCase& c) {
   }
 }
 
+void lowerOutsideStrings(Text& line) {
+  bool quoted = false;
+  for (char& c : line) {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+}
+
 FuzzCase decode(const uint8_t* data, size_t size) {
   FuzzCase c;
   const uint8_t flags = data[0];
@@ -71,6 +81,7 @@ FuzzCase decode(const uint8_t* data, size_t size) {
   c.options.combine = answer(2);
   c.options.protect = answer(3);
   const bool numbered = (flags >> 4) & 1;
+  const bool typedInLowerCase = (flags >> 5) & 1;
 
   size_t pos = 1;
   const size_t count = size > pos ? data[pos++] % 64 : 0;
@@ -91,6 +102,7 @@ FuzzCase decode(const uint8_t* data, size_t size) {
     Text line = text.substr(from, end - from);
     from = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (typedInLowerCase) lowerOutsideStrings(line);
     if (numbered) {
       if (line.empty()) continue;  // an empty line only ends the run with error 5
       line = std::to_string(10 * (c.program.size() + 1)) + " " + line;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <set>
 #include <string_view>
 
@@ -15,11 +16,54 @@ constexpr std::array<std::string_view, 8> keywords{"THEN",   "GOTO", "ELSE",    
                                                    "RESUME", "RUN",  "RESTORE", "RETURN"};
 
 bool digitAt(std::string_view line, size_t i) { return i < line.size() && line[i] >= '0' && line[i] <= '9'; }
+bool letterAt(std::string_view line, size_t i) {
+  return i < line.size() && ((line[i] >= 'A' && line[i] <= 'Z') || (line[i] >= 'a' && line[i] <= 'z'));
+}
+bool nameCharacterAt(std::string_view line, size_t i) {
+  return letterAt(line, i) || digitAt(line, i) || (i < line.size() && line[i] == '.');
+}
 bool blankAt(std::string_view line, size_t i) {
   return i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\n');
 }
 bool comparisonAt(std::string_view line, size_t i) {
   return i < line.size() && (line[i] == '=' || line[i] == '<' || line[i] == '>');
+}
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// The word stands at index i in any case.
+bool wordAt(std::string_view line, size_t i, std::string_view word) {
+  if (i > line.size() || line.size() - i < word.size()) return false;
+  for (size_t j = 0; j < word.size(); ++j)
+    if (upper(line[i + j]) != word[j]) return false;
+  return true;
+}
+
+bool insideString(std::string_view line, size_t i) {
+  return std::count(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(i), '"') % 2 == 1;
+}
+
+// Where the word (in upper case) stands as the interpreter reads a keyword:
+// in any case outside strings; in upper case also inside them. Each find is
+// searched after the last one taken.
+std::vector<size_t> findsOf(std::string_view line, std::string_view word) {
+  std::vector<size_t> finds;
+  for (size_t i = 0; i + word.size() <= line.size();) {
+    if (!wordAt(line, i, word) || (line.compare(i, word.size(), word) != 0 && insideString(line, i))) {
+      ++i;
+      continue;
+    }
+    finds.push_back(i);
+    i += word.size();
+  }
+  return finds;
+}
+
+// The interpreter reads the word at i (of `length` bytes) as a keyword, not
+// as part of a name, and outside strings.
+bool readAsKeyword(std::string_view line, size_t i, size_t length) {
+  size_t k = i;
+  while (k > 0 && (digitAt(line, k - 1) || line[k - 1] == '.')) --k;
+  return !(k > 0 && letterAt(line, k - 1)) && !nameCharacterAt(line, i + length) && !insideString(line, i);
 }
 
 // A line number written at index i after blanks, without a sign.
@@ -30,43 +74,119 @@ bool lineNumberAt(std::string_view line, size_t i, LineNumber& v) {
   return true;
 }
 
-// ERL compared with a number, on either side: ERL = 30, 30 <> ERL.
-void collectErl(std::string_view line, std::set<LineNumber>& found) {
-  for (size_t at = line.find("ERL"); at != std::string_view::npos; at = line.find("ERL", at + 1)) {
+// A decimal constant at index i: digits with a point, an exponent, a type
+// mark. Sets its value and the index after it.
+bool decimalAt(std::string_view line, size_t i, LineNumber& v, size_t& end) {
+  size_t j = i;
+  while (digitAt(line, j) || (j < line.size() && line[j] == '.')) ++j;
+  std::string text(line.substr(i, j - i));
+  if (text.find_first_of("0123456789") == std::string::npos) return false;
+  if (j < line.size() && (upper(line[j]) == 'E' || upper(line[j]) == 'D')) {
+    size_t k = j + 1;
+    if (k < line.size() && (line[k] == '+' || line[k] == '-')) ++k;
+    if (digitAt(line, k)) {
+      while (digitAt(line, k)) ++k;
+      text = upperAscii(line.substr(i, k - i));
+      j = k;
+    }
+  }
+  v = basicVal(text);
+  if (j < line.size() && (line[j] == '!' || line[j] == '#' || line[j] == '%')) ++j;
+  end = j;
+  return true;
+}
+
+bool isWholeLineNumber(LineNumber v) { return v >= 0 && v <= 65529 && v == static_cast<LineNumber>(static_cast<long>(v)); }
+
+bool arithmeticAt(std::string_view line, size_t i) {
+  return i < line.size() && (std::string_view("+-*/\\^").find(line[i]) != std::string_view::npos ||
+                             wordAt(line, i, "MOD"));
+}
+
+// What the ERL comparisons and uses of a program demand of a crunch.
+struct ErlUses {
+  std::set<LineNumber> thresholds;  // ERL compared by < or > with the number
+  bool computed = false;            // ERL in arithmetic
+};
+
+// An operator of arithmetic stands last before index i, past blanks.
+bool arithmeticBefore(std::string_view line, size_t i) {
+  while (i > 0 && blankAt(line, i - 1)) --i;
+  return (i > 0 && std::string_view("+-*/\\^").find(line[i - 1]) != std::string_view::npos) ||
+         (i >= 3 && wordAt(line, i - 3, "MOD"));
+}
+
+// ERL compared with v: a line to keep when compared for (in)equality; by <
+// or >, a threshold, whose own line is kept too.
+void noteComparison(bool ordered, LineNumber v, std::set<LineNumber>& found, ErlUses& uses) {
+  if (ordered) uses.thresholds.insert(v);
+  if (isWholeLineNumber(v)) found.insert(v);
+}
+
+// ERL compared with a number, on either side: ERL = 30, 30 <> ERL, 4E4 > ERL.
+// A number compared for (in)equality is a line to keep; one compared by <
+// or > with nothing of arithmetic beside it parts the lines there.
+void collectErl(std::string_view line, std::set<LineNumber>& found, ErlUses& uses) {
+  for (size_t at : findsOf(line, "ERL")) {
+    const bool readAsErl = readAsKeyword(line, at, 3);
     size_t i = at + 3;
     while (blankAt(line, i)) ++i;
     size_t j = i;
     while (comparisonAt(line, j) && j - i < 2) ++j;
+    const std::string_view ops = line.substr(i, j - i);
+    const bool ordered = (ops.find('<') != ops.npos) != (ops.find('>') != ops.npos);
+    while (blankAt(line, j)) ++j;
     LineNumber v = 0;
-    if (j > i && lineNumberAt(line, j, v)) found.insert(v);
+    size_t end = 0;
+    if (ops.empty()) {
+      if (readAsErl && arithmeticAt(line, i)) uses.computed = true;
+    } else if (decimalAt(line, j, v, end)) {
+      size_t after = end;
+      while (blankAt(line, after)) ++after;
+      if (!ordered || !arithmeticAt(line, after)) noteComparison(ordered, v, found, uses);
+    }
 
     size_t b = at;
     while (b > 0 && blankAt(line, b - 1)) --b;
     size_t c = b;
     while (c > 0 && comparisonAt(line, c - 1) && b - c < 2) --c;
-    if (c == b) continue;
+    if (c == b) {
+      if (readAsErl && arithmeticBefore(line, b)) uses.computed = true;
+      continue;
+    }
+    const std::string_view leftOps = line.substr(c, b - c);
+    const bool leftOrdered = (leftOps.find('<') != leftOps.npos) != (leftOps.find('>') != leftOps.npos);
     while (c > 0 && blankAt(line, c - 1)) --c;
-    size_t d = c;
-    while (d > 0 && (digitAt(line, d - 1) || line[d - 1] == '.')) --d;
-    if (basicValLength(line.substr(d, c - d)) > 0) found.insert(basicVal(line.substr(d, c - d)));
+    // The constant that ends at c: one that no name character, nor the
+    // exponent of another constant, comes right before.
+    for (size_t d = 0; d < c; ++d) {
+      if (d > 0 && (nameCharacterAt(line, d - 1) || line[d - 1] == '&')) continue;
+      if (d >= 3 && (line[d - 1] == '+' || line[d - 1] == '-') && std::string_view("EeDd").find(line[d - 2]) != std::string_view::npos &&
+          (digitAt(line, d - 3) || line[d - 3] == '.'))
+        continue;
+      if (!decimalAt(line, d, v, end) || end != c) continue;
+      if (!leftOrdered || !arithmeticBefore(line, d)) noteComparison(leftOrdered, v, found, uses);
+      break;
+    }
   }
 }
 
-// Both ends of DELETE a-b, and the line CHAIN starts the chained program at.
-void collectDeleteAndChain(std::string_view line, std::set<LineNumber>& found) {
-  for (size_t at = line.find("DELETE"); at != std::string_view::npos;
-       at = line.find("DELETE", at + 1)) {
-    size_t i = at + 6;
-    LineNumber v = 0;
-    if (lineNumberAt(line, i, v)) {
-      found.insert(v);
+// Both ends of DELETE a-b, LIST a-b and EDIT a, and the line CHAIN starts
+// the chained program at.
+void collectRangesAndChain(std::string_view line, std::set<LineNumber>& found) {
+  for (std::string_view word : {"DELETE", "LIST", "EDIT"})
+    for (size_t at : findsOf(line, word)) {
+      size_t i = at + word.size();
+      LineNumber v = 0;
+      if (lineNumberAt(line, i, v)) {
+        found.insert(v);
+        while (blankAt(line, i)) ++i;
+        i += static_cast<size_t>(basicValLength(line.substr(i)));
+      }
       while (blankAt(line, i)) ++i;
-      i += static_cast<size_t>(basicValLength(line.substr(i)));
+      if (i < line.size() && line[i] == '-' && lineNumberAt(line, i + 1, v)) found.insert(v);
     }
-    while (blankAt(line, i)) ++i;
-    if (i < line.size() && line[i] == '-' && lineNumberAt(line, i + 1, v)) found.insert(v);
-  }
-  for (size_t at = line.find("CHAIN"); at != std::string_view::npos; at = line.find("CHAIN", at + 1)) {
+  for (size_t at : findsOf(line, "CHAIN")) {
     bool quoted = false;
     int depth = 0;
     for (size_t i = at + 5; i < line.size(); ++i) {
@@ -83,32 +203,60 @@ void collectDeleteAndChain(std::string_view line, std::set<LineNumber>& found) {
   }
 }
 
-void collectLine(std::string_view line, std::set<LineNumber>& found) {
-  collectErl(line, found);
-  collectDeleteAndChain(line, found);
-  // Every occurrence of every keyword, each one searched after its last find.
-  for (std::string_view word : keywords) {
-    const int k = static_cast<int>(word.size());
-    for (int p = instr(1, line, word); p > 0; p = instr(p + k, line, word)) {
-      // The number right after the keyword (0 is line 0; no digit is no
-      // number), then after each comma that comes before the next colon,
-      // for as long as the numbers are not negative.
-      int at = p + k;
-      int from = p + k;
-      for (;;) {
-        const std::string_view rest = midText(line, at);
-        if (basicValLength(rest) == 0) break;
-        const LineNumber v = basicVal(rest);
-        found.insert(v);
-        if (v < 0) break;
-        const int comma = instr(from, line, ",");
-        const int colon = instr(from, line, ":");
-        if (comma == 0 || (colon != 0 && colon < comma)) break;
-        at = comma + 1;
-        from = comma + 1;
-      }
-    }
+// The number after a keyword at index `from` (0 is line 0; no digit is no
+// number), then after each comma that comes before the next colon, for as
+// long as the numbers are not negative.
+void collectList(std::string_view line, size_t from, std::set<LineNumber>& found) {
+  const int start = static_cast<int>(from) + 1;  // 1-based
+  int at = start, searchFrom = start;
+  for (;;) {
+    const std::string_view rest = midText(line, at);
+    if (basicValLength(rest) == 0) return;
+    const LineNumber v = basicVal(rest);
+    found.insert(v);
+    if (v < 0) return;
+    const int comma = instr(searchFrom, line, ",");
+    const int colon = instr(searchFrom, line, ":");
+    if (comma == 0 || (colon != 0 && colon < comma)) return;
+    at = searchFrom = comma + 1;
   }
+}
+
+void collectLine(std::string_view line, std::set<LineNumber>& found, ErlUses& uses) {
+  collectErl(line, found, uses);
+  collectRangesAndChain(line, found);
+  for (std::string_view word : keywords)
+    for (size_t p : findsOf(line, word)) collectList(line, p + word.size(), found);
+  // GO TO with any blanks, GO SUB with one.
+  for (size_t p : findsOf(line, "GO ")) {
+    size_t i = p + 2;
+    if (wordAt(line, i + 1, "SUB")) {
+      collectList(line, i + 4, found);
+      continue;
+    }
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (wordAt(line, i, "TO")) collectList(line, i + 2, found);
+  }
+}
+
+// MERGE or CHAIN MERGE as the interpreter reads it.
+bool mergesLines(const std::vector<Text>& program) {
+  for (const Text& line : program)
+    for (size_t at : findsOf(line, "MERGE"))
+      if (readAsKeyword(line, at, 5)) return true;
+  return false;
+}
+
+// A program line whose statements no rule deletes: it holds a letter or a
+// digit after its number and blanks, and no remark.
+bool keepsStatements(std::string_view line) {
+  size_t i = 0;
+  while (blankAt(line, i)) ++i;
+  if (!digitAt(line, i)) return false;
+  while (digitAt(line, i)) ++i;
+  const std::string_view rest = line.substr(i);
+  if (rest.find('\'') != rest.npos || upperAscii(rest).find("REM") != Text::npos) return false;
+  return std::any_of(rest.begin(), rest.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
 std::string numberString(LineNumber v) {
@@ -122,7 +270,8 @@ std::string numberString(LineNumber v) {
 
 std::vector<LineNumber> referencedNumbers(const std::vector<Text>& program) {
   std::set<LineNumber> found;
-  for (const Text& line : program) collectLine(line, found);
+  ErlUses uses;
+  for (const Text& line : program) collectLine(line, found, uses);
   return {found.begin(), found.end()};
 }
 
@@ -181,6 +330,27 @@ std::vector<std::string> crunchViolations(const std::vector<Text>& input,
   if (output.size() > input.size() + 1)
     faults.push_back("output has " + std::to_string(output.size()) + " lines, input " +
                      std::to_string(input.size()));
+
+  // ERL compared by < or > with T: no output line holds lines from both
+  // sides of T, so a line past T that keeps statements is not joined behind
+  // one up to T. Such a line lies below the first output line past T.
+  // With ERL in arithmetic, or MERGE, no line is joined at all.
+  std::set<LineNumber> found;
+  ErlUses uses;
+  for (const Text& line : input) collectLine(line, found, uses);
+  const bool noJoins = uses.computed || mergesLines(input);
+  for (const Text& line : input) {
+    if (!keepsStatements(line)) continue;
+    const LineNumber x = basicVal(line);
+    if (outputNumbers.count(x)) continue;
+    if (noJoins) faults.push_back("line " + numberString(x) + " was joined, though no line may be");
+    for (LineNumber t : uses.thresholds) {
+      const auto next = outputNumbers.upper_bound(t);
+      if (x > t && (next == outputNumbers.end() || x < *next))
+        faults.push_back("line " + numberString(x) + " joined behind a line up to its ERL threshold " +
+                         numberString(t));
+    }
+  }
 
   // A protected line is copied exactly as read, as a line of its own.
   const std::set<Text> outputLines(output.begin(), output.end());

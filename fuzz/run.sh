@@ -26,7 +26,7 @@ mkdir -p "$seeds" "$corpus"
 for f in "$root"/examples/*.bas "$root"/tests/interpreter/programs/*.bas; do
   [ -f "$f" ] || continue
   name=$(basename "$f" .bas)
-  for answers in 01 02 04 07 0f; do
+  for answers in 01 02 04 07 0f 27; do
     { printf "\\x$answers\\x02\\x14\\x00\\x3c\\x00"; cat "$f"; } > "$seeds/$name-$answers"
   done
 done

@@ -88,6 +88,15 @@ FileDescriptor standardInput() {
   return fd;
 }
 
+// Why no line was joined, though combining was asked for; empty when lines
+// could be joined.
+const char* whyNothingCombined(const RunState& run) {
+  if (!run.options.combineLines()) return "";
+  if (run.references.joiningRefused() == JoinRefusal::mergesLines) return " (it uses MERGE)";
+  if (run.references.joiningRefused() == JoinRefusal::computesWithErl) return " (it computes with ERL)";
+  return run.linesAscend ? "" : " (its line numbers do not rise)";
+}
+
 class BatchRun {
  public:
   BatchRun(const CommandLine& c, std::FILE* messages) : c_(c), messages_(messages) {}
@@ -163,7 +172,7 @@ class BatchRun {
       // --check names each file that would change, even when quiet.
       const char* note = same ? "unchanged" : writes ? nullptr : "would change";
       if (!c_.quiet) {
-        reportSummary(inputName, run.counters, sizes, note);
+        reportSummary(inputName, run, sizes, note);
       } else if (!same && !writes) {
         report(inputName, note);
       }
@@ -198,10 +207,11 @@ class BatchRun {
   // A tokenized input is compared in its ASCII form, the form the output
   // has: "2106 (1600 tokenized) -> 2006 bytes". A note, when given, ends
   // the line: ", unchanged".
-  void reportSummary(const std::string& name, const RunCounters& counters, const Sizes& sizes,
+  void reportSummary(const std::string& name, const RunState& run, const Sizes& sizes,
                      const char* note) {
     const long long before = sizes.asciiForm >= 0 ? sizes.asciiForm : sizes.input;
     const long long after = sizes.output;
+    const RunCounters& counters = run.counters;
     // In tenths of a percent, rounded; adding 0.0 turns a -0.0 into 0.0.
     double saved = 0.0;
     if (before > 0)
@@ -209,11 +219,11 @@ class BatchRun {
     const std::string tokenized =
         sizes.asciiForm >= 0 ? " (" + std::to_string(sizes.input) + " tokenized)" : std::string();
     std::fprintf(messages_,
-                 "gronch: %s: %ld lines read, %.0f combined, %ld blanks deleted, "
+                 "gronch: %s: %ld lines read, %.0f combined%s, %ld blanks deleted, "
                  "%.0f remarks deleted, %lld%s -> %lld bytes (%.1f%% saved)%s%s\n",
                  escapedControlBytes(name).c_str(), counters.linesRead, counters.linesCombined,
-                 counters.blanksDeleted, counters.remarksDeleted, before, tokenized.c_str(), after,
-                 saved, note ? ", " : "", note ? note : "");
+                 whyNothingCombined(run), counters.blanksDeleted, counters.remarksDeleted, before,
+                 tokenized.c_str(), after, saved, note ? ", " : "", note ? note : "");
   }
 
   const CommandLine& c_;

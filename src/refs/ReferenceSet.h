@@ -5,6 +5,7 @@
 
 #include <bitset>
 #include <unordered_set>
+#include <vector>
 
 #include "basictext/Types.h"
 
@@ -42,6 +43,17 @@ class LineNumberLookup {
   std::unordered_set<LineNumber> other_;
 };
 
+// Why no line of the program may be joined onto another, when one is.
+enum class JoinRefusal {
+  none,
+  // ERL in arithmetic (ERL \ 100), or compared by < or > with what is no
+  // number: the program tells lines apart by numbers it works out.
+  computesWithErl,
+  // MERGE or CHAIN MERGE brings in lines that may fall between joined lines
+  // or call lines that nothing here names.
+  mergesLines,
+};
+
 class ReferenceSet {
  public:
   bool contains(LineNumber v) const { return seen_.contains(v); }
@@ -61,12 +73,32 @@ class ReferenceSet {
   void addLineEnd(LineNumber v) { ends_.insert(v); }
   bool endsLine(LineNumber line) const { return ends_.contains(line); }
 
+  // ERL compared by <, >, <= or >= with v: the lines up to v and the lines
+  // past it must not share an output line.
+  void addErlThreshold(LineNumber v);
+  // True when a threshold lies in [from, to): a line numbered `to` must not
+  // be joined behind one numbered `from`. Inline: pass 2 asks before every
+  // join, and most programs have no threshold.
+  bool separates(LineNumber from, LineNumber to) const {
+    return !thresholds_.empty() && thresholdWithin(from, to);
+  }
+
+  // The first reason given is kept.
+  void refuseJoining(JoinRefusal why) {
+    if (refusal_ == JoinRefusal::none) refusal_ = why;
+  }
+  JoinRefusal joiningRefused() const { return refusal_; }
+
  private:
   // The numbers themselves live in the lookup only: pass 2 asks by number,
   // so their order is never needed and nothing is sorted.
+  bool thresholdWithin(LineNumber from, LineNumber to) const;
+
   int count_ = 0;
   LineNumberLookup seen_;
   LineNumberLookup ends_;
+  std::vector<LineNumber> thresholds_;  // ascending, each once; a few at most
+  JoinRefusal refusal_ = JoinRefusal::none;
 };
 
 }  // namespace gronch

@@ -64,6 +64,7 @@ void LineCombiner::flushPending() {
 
 void LineCombiner::startPending(const LineDisposition& d) {
   pendingLine_ = d.text;
+  pendingLastLine_ = d.lineNumber;
   unsearchedFrom_ = 0;
   pendingClosed_ = takesNothingBehind(d);
 }
@@ -107,10 +108,11 @@ void LineCombiner::accept(const LineDisposition& d) {
   }
   // The clean prefix lies within the text.
   const std::string_view statements = t.substr(static_cast<size_t>(d.prefixLength));
-  // A jump target begins a line of its own; so does every line when the
-  // line numbers do not rise, and a line that would make the joined one too
-  // long or would follow an IF, RETURN or ELSE.
-  if (references_.isReferenced(d.lineNumber) || !linesAscend_ || pendingClosed_ ||
+  // A jump target begins a line of its own; so does every line when no line
+  // may be joined, the first line past an ERL threshold, and a line that
+  // would make the joined one too long or would follow an IF, RETURN or ELSE.
+  if (references_.isReferenced(d.lineNumber) || !mayJoin_ || pendingClosed_ ||
+      references_.separates(pendingLastLine_, d.lineNumber) ||
       length(pendingLine_) + length(statements) >= joinLimit || unsearchedPartBlocksJoining()) {
     writeLine_(pendingLine_);
     startPending(d);
@@ -121,6 +123,7 @@ void LineCombiner::accept(const LineDisposition& d) {
   // can hold a new IF, RETURN or ELSE.
   unsearchedFrom_ = pendingLine_.size();
   pendingLine_.append(statements);
+  pendingLastLine_ = d.lineNumber;
   pendingClosed_ = takesNothingBehind(d);
   counters_.linesCombined += 1;
 }

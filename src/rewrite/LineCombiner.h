@@ -40,11 +40,13 @@ class LineCombiner {
   // line numbers rise from line to line.
   // When they do not, BASIC sorts the lines as it loads the program, and a
   // line joined onto the one before it in the file could run elsewhere than
-  // it did: then no line is joined.
+  // it did: then no line is joined. Nor is one when the references refuse
+  // joining for the whole program.
   LineCombiner(const Options& options, RunCounters& counters, ReferenceSet& references,
                LineWriter writeLine, bool linesAscend = true)
       : combineLines_(options.combineLines()), counters_(counters), references_(references),
-        writeLine_(writeLine), linesAscend_(linesAscend) {}
+        writeLine_(writeLine),
+        mayJoin_(linesAscend && references.joiningRefused() == JoinRefusal::none) {}
 
   void accept(const LineDisposition& d);
   void finish();  // writes the pending line, even when it is empty
@@ -62,8 +64,11 @@ class LineCombiner {
   RunCounters& counters_;
   ReferenceSet& references_;
   LineWriter writeLine_;
-  bool linesAscend_;
+  bool mayJoin_;
   Text pendingLine_;
+  // The number of the pending line's last line: a line past an ERL
+  // threshold that lies between the two begins a line of its own.
+  LineNumber pendingLastLine_ = 0;
   // Nothing may be joined behind the pending line: its last part reads on to
   // the end of the line or ends a range of line numbers.
   bool pendingClosed_ = false;

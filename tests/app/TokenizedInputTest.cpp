@@ -78,14 +78,15 @@ TEST_F(TokenizedInput, ADamagedProgramEndsThroughTheTrapWithNothingWritten) {
 }
 
 // The command line reads through the same files, and reports in its own form.
-// Its summary compares the ASCII form (2286 bytes) with the output, as for
+// (The fixture merges an overlay, so nothing is joined.) Its summary
+// compares the ASCII form (2286 bytes) with the output, as for
 // the ASCII file, and names the tokenized size (1600 bytes) beside it.
 TEST_F(TokenizedInput, TheCommandLineReadsThemToo) {
   const std::string tokenized = readFile(fixtures / "forms.tok");
   writeFile(dir / "forms.tok", tokenized);
   writeFile(dir / "forms.asc", readFile(fixtures / "forms.asc"));
-  const std::string counts = ": 43 lines read, 22 combined, 18 blanks deleted, 5 remarks deleted, 2286";
-  const std::string saved = " -> 2006 bytes (12.2% saved)\n";
+  const std::string counts = ": 43 lines read, 0 combined (it uses MERGE), 18 blanks deleted, 5 remarks deleted, 2286";
+  const std::string saved = " -> 2116 bytes (7.4% saved)\n";
   RunResult r = runGronch(dir.path(), "", {"forms.tok", "a.bas"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "gronch: forms.tok" + counts + " (1600 tokenized)" + saved);

@@ -483,6 +483,10 @@ TEST_F(CommandLine, OneSummaryLinePerProgramUnlessQuiet) {
   // combining the output also ends with an empty line.
   writeFile(dir / "lf.bas", "10 PRINT 1\n20 PRINT 2\n");
   writeFile(dir / "empty.bas", "");
+  // Programs that have no line joined say why.
+  writeFile(dir / "merge.bas", "10 MERGE \"OVL\"\n20 PRINT 2\n");
+  writeFile(dir / "erl.bas", "10 PRINT ERL - 5\n20 PRINT 2\n");
+  writeFile(dir / "down.bas", "20 PRINT 1\n10 PRINT 2\n");
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -497,6 +501,15 @@ TEST_F(CommandLine, OneSummaryLinePerProgramUnlessQuiet) {
        "gronch: empty.bas: 0 lines read, 0 combined, 0 blanks deleted, 0 remarks deleted, "
        "0 -> 2 bytes (0.0% saved)\n"},
       {{"--quiet", "lf.bas", "out.bas"}, ""},
+      {{"-c", "merge.bas", "out.bas"},
+       "gronch: merge.bas: 2 lines read, 0 combined (it uses MERGE), 0 blanks deleted, "
+       "0 remarks deleted, 26 -> 28 bytes (-7.7% saved)\n"},
+      {{"-c", "erl.bas", "out.bas"},
+       "gronch: erl.bas: 2 lines read, 0 combined (it computes with ERL), 0 blanks deleted, "
+       "0 remarks deleted, 28 -> 30 bytes (-7.1% saved)\n"},
+      {{"-c", "down.bas", "out.bas"},
+       "gronch: down.bas: 2 lines read, 0 combined (its line numbers do not rise), 0 blanks deleted, "
+       "0 remarks deleted, 22 -> 24 bytes (-9.1% saved)\n"},
   };
   for (const auto& c : cases) {
     const RunResult r = gronch(c.args);

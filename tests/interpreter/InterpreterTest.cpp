@@ -115,9 +115,6 @@ const std::vector<Difference> differences{
     // and is not seen, and the quote mark in the item is taken for a remark.
     {"DataWithoutBlankAfterNumber", {"10 READ A$ : PRINT A$", "20DATA IT'S"},
      {false, true, false, false}, {}, "IT'S\n", "IT\n"},
-    // The interpreter accepts GO TO with a blank; pass 1 looks for GOTO.
-    {"GoToWithABlank", {"10 GO TO 30", "20 PRINT \"SKIPPED\"", "30 PRINT \"TARGET\""},
-     {false, false, true, false}, {}, "TARGET\n", "Undefined line number in #\n"},
 };
 
 // Cases that once changed a program, or come close to the rules above, and
@@ -140,6 +137,10 @@ const std::vector<Difference> kept{
     {"RemarkWithoutBlankAfterNumber",
      {"10 PRINT \"START\"", "20REM NO BLANK AFTER THE NUMBER", "30 PRINT \"END\""},
      {false, false, true, false}, {}, "START\nEND\n", "START\nEND\n"},
+    // The interpreter reads GO TO, with any blanks, as GOTO: its line stays
+    // a line start.
+    {"GoToWithABlank", {"10 GO TO 30", "20 PRINT \"SKIPPED\"", "30 PRINT \"TARGET\""},
+     {false, false, true, false}, {}, "TARGET\n", "TARGET\n"},
     // RETURN may name the line it returns to, which stays a line start.
     {"ReturnToALineNumber",
      {"10 GOSUB 100", "20 PRINT \"NOT HERE\"", "30 END", "40 PRINT \"RETURNED TO 40\"", "50 END",

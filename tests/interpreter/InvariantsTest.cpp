@@ -60,6 +60,21 @@ TEST(CrunchViolations, SeeEachKindOfFault) {
             (std::vector<LineNumber>{0, 20, 30, 40, 50, 60, 70, 80, 90, 95}));
   // Points without a digit are no number.
   EXPECT_TRUE(checks::referencedNumbers({"10 IF ..<>ERL OR ERL=. THEN PRINT"}).empty());
+  // Keywords in any case outside strings, GO TO and GO SUB, LIST and EDIT,
+  // ERL against constants of any form; a threshold's own line.
+  EXPECT_EQ(checks::referencedNumbers({"10 goto 20:go sub 30:GO  TO 35", "20 list 50-60:EDIT 70",
+                                       "30 IF 40000! = ERL OR 4E1<ERL THEN PRINT \"then 80\""}),
+            (std::vector<LineNumber>{20, 30, 35, 40, 50, 60, 70, 40000}));
+  // No output line holds lines from both sides of an ERL threshold.
+  const std::vector<Text> banded{"10 A=1", "20 B=2", "30 C=3", "40 IF ERL>25 THEN 10"};
+  EXPECT_TRUE(checks::crunchViolations(banded, {"10 A=1:B=2", "30 C=3:IF ERL>25 THEN 10"}, {}).empty());
+  EXPECT_EQ(checks::crunchViolations(banded, {"10 A=1:B=2:C=3:IF ERL>25 THEN 10"}, {}).size(), 2u);
+  // With MERGE, or ERL in arithmetic, no line is joined.
+  for (const Text second : {"20 MERGE \"X\"", "20 PRINT ERL MOD 10"}) {
+    EXPECT_TRUE(checks::crunchViolations({"10 A=1", second}, {"10 A=1", second}, {}).empty());
+    EXPECT_EQ(checks::crunchViolations({"10 A=1", second}, {"10 A=1:" + second.substr(3)}, {}).size(), 1u)
+        << second;
+  }
 }
 
 class EveryCrunch : public ::testing::TestWithParam<std::string> {};

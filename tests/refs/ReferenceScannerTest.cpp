@@ -121,6 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"144 IF ERL=0 THEN STOP", {0}},
         ScanCase{"145 PRINT ERL;ERR:X=ERL+1", {}},
         ScanCase{"146 IF ERL = X THEN STOP", {}},
+        // The number in any form of a constant, when it is a line number;
+        // a name that ends in digits is no number.
+        ScanCase{"147 IF 40000! = ERL OR 30# = ERL OR 3E1=ERL OR 2.5e1 = ERL THEN 10", {10, 40000, 30, 25}},
+        ScanCase{"148 IF 4D+1=ERL OR ERL = &H32 OR &o74 = ERL OR &74=ERL OR 55%=ERL", {40, 50, 60, 55}},
+        ScanCase{"149 IF 1.5=ERL OR 1E10=ERL OR 70000=ERL OR X1=ERL OR A2E+1=ERL OR ERL=&HFFFF", {}},
         // Both ends of a DELETE range, and CHAIN's line.
         ScanCase{"150 CHAIN MERGE \"OVL\",1000,ALL,DELETE 1000-1010", {1000, 1010}},
         ScanCase{"151 DELETE -1010", {1010}},
@@ -130,6 +135,23 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"155 CHAIN MID$(F$,1,3),600:X=1,2", {600}},
         ScanCase{"156 CHAIN F$:PRINT 1,2", {}},
         ScanCase{"157 CHAIN F$,,ALL", {}},
+        // The interpreter reads keywords in any case, outside strings; in
+        // upper case they are taken inside strings too.
+        ScanCase{"160 if a then 100 else 200", {100, 200}},
+        ScanCase{"161 on x GoSuB 300,400:restore 500", {300, 400, 500}},
+        ScanCase{"162 print \"goto 90\";\"then 95\"", {}},
+        ScanCase{"163 print \"a\";:goto 70:print \"b\" + \"x\";:gosub 80", {70, 80}},
+        ScanCase{"164 resume 20:run 30:Return 40:cHaIn f$,50", {20, 30, 40, 50}},
+        ScanCase{"165 if erl = 60 then delete 70-80", {60, 70, 80}},
+        // GO TO with any run of blanks, GO SUB with one: the interpreter
+        // reads them as GOTO and GOSUB. A TAB is no such blank.
+        ScanCase{"170 GO TO 50:ON X GO   TO 10,20", {50, 10, 20}},
+        ScanCase{"171 GO SUB 60:go sub 70:Go To 75", {60, 70, 75}},
+        ScanCase{"172 GO  SUB 80:GO\tTO 90:GO\tSUB 95", {}},
+        ScanCase{"173 IF X THEN GO TO 5 ELSE GO SUB 6", {5, 6}},
+        // LIST, LLIST and EDIT name their lines as DELETE does.
+        ScanCase{"180 LIST 20-30:llist -40:Edit 50", {20, 30, 40, 50}},
+        ScanCase{"181 LIST 60-:LIST:LIST 70,\"LPT1:\"", {60, 70}},
         ScanCase{"120 GOTO 1.5", {1.5}},
         ScanCase{"130 PRINT 1,2,3", {}},
         ScanCase{":", {}}),
@@ -149,12 +171,21 @@ TEST(ReferenceScanner, FindsWordsAtEveryPlaceOfTheLine) {
         {lead + "X ELSELSE 7", {}},
         {lead + "RESTORE 8", {8}},
         {lead + "GOT", {}},
+        {lead + "gOtO 6", {6}},
+        {lead + "\"goto 9", {}},
+        // DELETE is found by its second and third letters.
+        {lead + "DELETE 3", {3}},
+        {lead + "delete 4-", {4}},
     };
     for (const auto& c : cases) {
       Scan s;
       s.scanner.scanLine(c.line);
       EXPECT_TRUE(holdsExactly(s.references, c.recorded)) << c.line;
     }
+    // So is MERGE.
+    Scan merging;
+    merging.scanner.scanLine(lead + ":MeRgE\"A\"");
+    EXPECT_EQ(merging.references.joiningRefused(), JoinRefusal::mergesLines) << pad;
   }
 }
 
@@ -174,17 +205,75 @@ TEST(ReferenceScanner, CountsEachDistinctNumberOnceAcrossLines) {
                                       "lines 3", "references 1", "references 2", "lines 4"}));
 }
 
-// A line an ERL comparison names, and the last line of a DELETE range, are
-// told from the lines after them by their numbers: nothing may be joined
-// behind them.
+// A line an ERL comparison names, and the last line of a DELETE, LIST or
+// EDIT range, are told from the lines after them by their numbers: nothing
+// may be joined behind them.
 TEST(ReferenceScanner, MarksTheLinesThatNothingMayBeJoinedBehind) {
   Scan s;
   s.scanner.scanLine("10 IF ERL = 30 OR 40 <> ERL THEN GOTO 50");
   s.scanner.scanLine("20 CHAIN MERGE \"OVL\",1000,ALL,DELETE 1000-1010");
   s.scanner.scanLine("30 DELETE 1200:DELETE -1300:DELETE 1400-");
-  for (LineNumber v : {30, 40, 1010, 1200, 1300}) EXPECT_TRUE(s.references.endsLine(v)) << v;
-  for (LineNumber v : {50, 1000, 1400}) EXPECT_FALSE(s.references.endsLine(v)) << v;
-  EXPECT_TRUE(holdsExactly(s.references, {50, 30, 40, 1000, 1010, 1200, 1300, 1400}));
+  s.scanner.scanLine("40 LIST 1500-1510:EDIT 1600:LLIST 1700-");
+  for (LineNumber v : {30, 40, 1010, 1200, 1300, 1510, 1600}) EXPECT_TRUE(s.references.endsLine(v)) << v;
+  for (LineNumber v : {50, 1000, 1400, 1500, 1700}) EXPECT_FALSE(s.references.endsLine(v)) << v;
+  EXPECT_TRUE(holdsExactly(s.references,
+                           {50, 30, 40, 1000, 1010, 1200, 1300, 1400, 1500, 1510, 1600, 1700}));
+}
+
+// ERL compared by <, >, <= or >= with a number parts the lines there; in
+// arithmetic, or compared so with what is no number, it forbids all joining.
+// Only the ERL the interpreter reads counts for that: not one in a string or
+// a name.
+struct ErlCase {
+  const char* line;
+  std::vector<LineNumber> thresholds;
+  JoinRefusal refusal;
+};
+
+class ErlUse : public ::testing::TestWithParam<ErlCase> {};
+
+TEST_P(ErlUse, PartsTheLinesOrForbidsJoining) {
+  Scan s;
+  s.scanner.scanLine(GetParam().line);
+  for (LineNumber t : GetParam().thresholds) {
+    EXPECT_TRUE(s.references.separates(t, t + 0.5)) << GetParam().line << ": " << t;
+    EXPECT_FALSE(s.references.separates(t - 0.5, t)) << GetParam().line << ": " << t;
+  }
+  EXPECT_EQ(s.references.separates(-1e9, 1e9), !GetParam().thresholds.empty()) << GetParam().line;
+  EXPECT_EQ(s.references.joiningRefused(), GetParam().refusal) << GetParam().line;
+}
+
+constexpr auto noRefusal = JoinRefusal::none, erlRefusal = JoinRefusal::computesWithErl;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ErlUse,
+    ::testing::Values(ErlCase{"10 IF ERL > 25 THEN 100", {25}, noRefusal},
+                      ErlCase{"11 IF 100 <= ERL AND ERL=<200.5 OR erl>-5 THEN STOP", {100, 200.5, -5}, noRefusal},
+                      ErlCase{"12 IF 4E4 > ERL OR ERL => &H10 THEN STOP", {40000, 16}, noRefusal},
+                      ErlCase{"13 IF ERL = 30 OR ERL <> 40 OR ERL = X THEN STOP", {}, noRefusal},
+                      ErlCase{"14 PRINT ERL;:X = ERL:PRINT \"ERL - 5\";ERLANG - 1;A1ERL*2", {}, noRefusal},
+                      ErlCase{"15 IF ERL \\ 100 = 3 THEN STOP", {}, erlRefusal},
+                      ErlCase{"16 IF erl mod 10 = 0 THEN STOP", {}, erlRefusal},
+                      ErlCase{"17 X = 5 - ERL", {}, erlRefusal},
+                      ErlCase{"18 IF ERL > X THEN STOP", {}, erlRefusal},
+                      ErlCase{"19 IF ERL < 100 * N THEN STOP", {}, erlRefusal},
+                      ErlCase{"20 IF N * 100 >= ERL THEN STOP", {}, erlRefusal}));
+
+// MERGE brings in lines of another program: nothing may be joined. Only the
+// MERGE the interpreter reads counts.
+TEST(ReferenceScanner, AMergeForbidsJoining) {
+  const struct {
+    const char* line;
+    bool merges;
+  } cases[] = {{"10 MERGE \"OVL\"", true},         {"20 IF X THEN chain merge \"ovl\",10,all", true},
+               {"30 X=1:Merge\"A\"", true},         {"40 PRINT \"MERGE\";\"merge\"", false},
+               {"50 EMERGE=1:MERGED=2:X1MERGE=3", false}};
+  for (const auto& c : cases) {
+    Scan s;
+    s.scanner.scanLine(c.line);
+    EXPECT_EQ(s.references.joiningRefused(), c.merges ? JoinRefusal::mergesLines : JoinRefusal::none)
+        << c.line;
+  }
 }
 
 TEST(ReferenceScanner, ReportsTheCountOnANumberStepThatRecordsNothing) {

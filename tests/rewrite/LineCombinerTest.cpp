@@ -144,6 +144,18 @@ TEST(LineCombiner, NothingIsJoinedBehindALineThatReadsOnToItsEnd) {
             (Lines{"10 A=1:B=2", "30 C=3:D=4", "50 E=5"}));
 }
 
+// ERL compared by < or > with 25 or 40: no output line holds lines from
+// both sides of either number, with a dropped line between them or not.
+TEST(LineCombiner, ALinePastAnErlThresholdBeginsALine) {
+  Combining c(true);
+  c.references.addErlThreshold(40);
+  c.references.addErlThreshold(25);
+  EXPECT_EQ(c.run({combine("10 A=1", 10, 3), combine("20 B=2", 20, 3), drop(), combine("30 C=3", 30, 3),
+                   combine("40 D=4", 40, 3), combine("50 E=5", 50, 3), combine("60 F=6", 60, 3)}),
+            (Lines{"10 A=1:B=2", "30 C=3:D=4", "50 E=5:F=6"}));
+  EXPECT_EQ(c.counters.linesCombined, 3);
+}
+
 TEST(LineCombiner, JoinedLinesStayBelowTwoHundredForty) {
   const std::string pending = "10 " + std::string(197, 'P');  // 200 characters
   for (int statement : {39, 40}) {
@@ -253,6 +265,25 @@ TEST(LineCombiner, LinesOutOfOrderAreNeverJoined) {
   combiner.finish();
   EXPECT_EQ(written, (Lines{"10 GOSUB 30", "40 END", "30 PRINT 1", "35 RETURN"}));
   EXPECT_EQ(counters.linesCombined, 0);
+}
+
+// A program that merges lines from elsewhere or works out line numbers from
+// ERL has no line joined; the lines are written as they come.
+TEST(LineCombiner, NoLineIsJoinedWhenTheReferencesRefuseIt) {
+  for (const JoinRefusal why : {JoinRefusal::computesWithErl, JoinRefusal::mergesLines}) {
+    Options options;
+    options.combine = "Y";
+    RunCounters counters;
+    ReferenceSet references;
+    references.refuseJoining(why);
+    Lines written;
+    const auto collect = [&](std::string_view line) { written.emplace_back(line); };
+    LineCombiner combiner(options, counters, references, collect);
+    for (const LineDisposition& d : tenTwentyThirty) combiner.accept(d);
+    combiner.finish();
+    EXPECT_EQ(written, (Lines{"10 A=1", "20 B=2", "30 C=3"}));
+    EXPECT_EQ(counters.linesCombined, 0);
+  }
 }
 
 }  // namespace
