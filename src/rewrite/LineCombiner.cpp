@@ -13,22 +13,21 @@ namespace {
 constexpr int joinLimit = 240;
 
 // Joining appends everything after the prefix, so only a prefix that is
-// exactly a line number and its blanks can be dropped without losing text.
+// exactly a line number and the blanks after it, if any, can be dropped
+// without losing text.
 bool isCleanPrefix(std::string_view text, int prefixLength) {
-  if (prefixLength < 2 || prefixLength > length(text)) return false;
-  const std::string_view prefix = text.substr(0, static_cast<size_t>(prefixLength));
-  // A clean prefix ends with a blank, which also ends the digits: the loop
-  // over them needs no other bound. Plain loops: find_first_not_of with a
-  // set of digits calls memchr per character.
-  if (prefix.back() != ' ') return false;
-  // Where the text holds eight bytes, its leading digits are first counted
-  // eight at a time.
+  if (prefixLength < 1 || prefixLength > length(text)) return false;
+  const size_t n = static_cast<size_t>(prefixLength);
+  // The digits at the start of the text, counted eight at a time where it
+  // holds eight bytes: they must end within the prefix (12 of 12345 is no
+  // line number). Plain loops: find_first_not_of with a set of digits calls
+  // memchr per character.
   size_t i = 0;
   if (text.size() >= 8) i = static_cast<size_t>(plainNumber::leadingDigitsOfEight(text.data()).count);
-  while (prefix[i] >= '0' && prefix[i] <= '9') ++i;
-  if (i == 0) return false;
-  while (i < prefix.size() && prefix[i] == ' ') ++i;
-  return i == prefix.size();
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == 0 || i > n) return false;
+  while (i < n && text[i] == ' ') ++i;
+  return i == n;
 }
 
 // An IF would govern whatever is appended; nothing after a RETURN runs,

@@ -84,18 +84,22 @@ bool onlyItsNumber(std::string_view line) {
 // a block read or copied at any place of the line stays within it.
 constexpr size_t blockPadding = 2 * byteBlockSize;
 
-// The line number and the blanks after it: up to the first blank and every
-// blank that directly follows it; 0 when the line holds no blank. The line
-// in is followed by padding, which holds no blank.
-int prefixLengthOf(const char* in, size_t n) {
+// The line-number prefix: the blanks before the number, its digits and the
+// blanks right after them; 0 when the line does not begin with digits. It
+// ends where the statement text begins, so it never holds a keyword, a
+// remark or a quote, however the line is typed (10PRINT"A  B"). The line
+// in is followed by padding, which holds no blank and no digit; the digits
+// are counted eight at a time.
+int prefixLengthOf(const char* in) {
   size_t i = 0;
-  unsigned blanks;
-  while ((blanks = ByteBlock(in + i).equal(' ').bits()) == 0)
-    if ((i += byteBlockSize) >= n) return 0;
-  i += firstPlace(blanks);
-  unsigned others;
-  while ((others = ~ByteBlock(in + i).equal(' ').bits() & 0xFFFFu) == 0) i += byteBlockSize;
-  return static_cast<int>(i + firstPlace(others));
+  while (in[i] == ' ') ++i;
+  const size_t digits = i;
+  int count;
+  while ((count = plainNumber::leadingDigitsOfEight(in + i).count) == 8) i += 8;
+  i += static_cast<size_t>(count);
+  if (i == digits) return 0;
+  while (in[i] == ' ') ++i;
+  return static_cast<int>(i);
 }
 
 // The places of a block at which the scan outside strings and DATA needs
@@ -132,7 +136,7 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
   std::memset(in + end, 0, blockPadding);
 
   const LineNumber lineNumber = basicVal(line);
-  const int prefixLength = prefixLengthOf(in, end);
+  const int prefixLength = prefixLengthOf(in);
   const auto prefixSize = static_cast<size_t>(prefixLength);
   const int lineLength = length(line);
 

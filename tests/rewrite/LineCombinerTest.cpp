@@ -187,9 +187,9 @@ TEST(LineCombiner, ADroppedLineLeavesThePendingLineAsItWas) {
   EXPECT_EQ(out, (Lines{"10 A=1:C=3"}));
 }
 
-// Only a prefix of digits followed by blanks may be dropped in a join. Any
-// other line stands alone: a remark hidden in its prefix (20REM X) would
-// swallow what was joined behind it.
+// Only a prefix of digits, with or without blanks after them, may be
+// dropped in a join. Any other line stands alone: a remark hidden in its
+// prefix (20REM X) would swallow what was joined behind it.
 struct PrefixCase {
   const char* name;
   LineDisposition line;
@@ -214,7 +214,10 @@ INSTANTIATE_TEST_SUITE_P(
         PrefixCase{"LetterInPrefix", combine("50A B=3", 50, 4), {"10 A=1", "50A B=3", "90 Z=9"}},
         PrefixCase{"SeveralBlanks", combine("60   F=6", 60, 5), {"10 A=1:F=6:Z=9"}},
         PrefixCase{"EightDigitsAndMore", combine("000000065 G=7", 65, 10), {"10 A=1:G=7:Z=9"}},
-        PrefixCase{"NothingAfterPrefix", combine("70 ", 70, 3), {"10 A=1::Z=9"}}),
+        PrefixCase{"NothingAfterPrefix", combine("70 ", 70, 3), {"10 A=1::Z=9"}},
+        PrefixCase{"DigitsAlone", combine("80PRINT\"A  B\"", 80, 2), {"10 A=1:PRINT\"A  B\":Z=9"}},
+        PrefixCase{"DigitsAloneOfEight", combine("12345678", 12345678, 3),
+                   {"10 A=1", "12345678", "90 Z=9"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // Also with nothing pending: 10REM X would take the next line into its remark.

@@ -131,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{on, off, "100   X = 1", Kind::Combine, "100   X=1", 2, 0},
         RewriteCase{on, off, "110 ", Kind::Combine, "110 ", 0, 0},
         RewriteCase{on, off, "10PRINT A = 1", Kind::Combine, "10PRINT A=1", 2, 0},
+        RewriteCase{on, off, "  120  X = 1", Kind::Combine, "  120  X=1", 2, 0},
         // "." belongs to names and numbers: a blank beside it goes only
         // where the character on its other side lets it go. A. B and A.B
         // are different names, STEP .5 is not the name STEP.5.
@@ -241,6 +242,21 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{on, on, "88 DATA 1 : PRINT \"OPEN", Kind::Combine, "88 DATA 1 :PRINT\"OPEN\"", 2,
                     0}));
 
+// With no blank after the number, the prefix is the digits alone: the
+// statement text is scanned from its first character, outside any string.
+INSTANTIATE_TEST_SUITE_P(
+    NoBlankAfterTheNumber, Rewriting,
+    ::testing::Values(
+        RewriteCase{on, on, "10PRINT\"GAME OVER  SCORE:\";5", Kind::Combine,
+                    "10PRINT\"GAME OVER  SCORE:\";5", 0, 0},
+        RewriteCase{on, on, "20PRINT\"A DON'T\"", Kind::Combine, "20PRINT\"A DON'T\"", 0, 0},
+        RewriteCase{on, on, "30\"A  B\" ' C", Kind::Combine, "30\"A  B\" ", 0, 1},
+        RewriteCase{on, on, "40DATA ONE  TWO", Kind::Combine, "40DATA ONE  TWO", 0, 0},
+        RewriteCase{on, on, "50PRINT\"END OK\": END", Kind::Combine, "50PRINT\"END OK\":END", 1,
+                    0},
+        RewriteCase{off, on, "60REM\" X", Kind::Drop, "", 0, 1},
+        RewriteCase{off, on, "70'\"A  B", Kind::Drop, "", 0, 1}));
+
 TEST(LineRewriter, AReferencedRemarkLineSurvivesAsABareRemark) {
   Rewrite r(on, on);
   r.referToLines({0, 20, 50});
@@ -291,7 +307,7 @@ TEST(LineRewriter, ReportsTheCombineFieldsAndWhereTheScanEnded) {
   EXPECT_EQ(r.rewriter.lastScanPosition(), 5);  // nothing after the prefix
 
   d = r.rewriter.rewrite("150X=1");
-  EXPECT_EQ(d.prefixLength, 0);
+  EXPECT_EQ(d.prefixLength, 3);  // the digits alone
   EXPECT_EQ(d.lineNumber, 150);
   EXPECT_EQ(r.rewriter.lastScanPosition(), 7);
 }
@@ -333,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProtectCase{"40 DATA 1 , 2 , 3", 18},
                       ProtectCase{"40 \"OPEN  ", 11},
                       ProtectCase{"40 ", 4},
-                      ProtectCase{"40", 1}));
+                      ProtectCase{"40", 3}));
 
 TEST(LineRewriter, AnUnprotectedLineIsRewrittenWhateverIsProtected) {
   Rewrite r(on, on);
@@ -386,8 +402,8 @@ TEST(LineRewriter, ReportsTheHeaderAndTheScannedPositionsUpToTheStop) {
   const Case cases[] = {
       // The scan stops at the remark.
       {"100 A=1:REM x", {"header 100 prefix 4 blanks 3 remarks 0: 100 A=1:REM x", "scanned 5 to 9"}, 9},
-      // No blank: the scan starts at the first digit.
-      {"10PRINT", {"header 10 prefix 0 blanks 3 remarks 0: 10PRINT", "scanned 1 to 7"}, 8},
+      // No blank: the scan starts after the digits.
+      {"10PRINT", {"header 10 prefix 2 blanks 3 remarks 0: 10PRINT", "scanned 3 to 7"}, 8},
       // Nothing after the prefix: nothing is scanned.
       {"40     ", {"header 40 prefix 7 blanks 3 remarks 0: 40     "}, 8},
       // Protected: the scan stops at the first character past the tests.
