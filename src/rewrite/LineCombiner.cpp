@@ -13,8 +13,8 @@ namespace {
 constexpr int joinLimit = 240;
 
 // Joining appends everything after the prefix, so only a prefix that is
-// exactly a line number and the blanks after it, if any, can be dropped
-// without losing text.
+// exactly a line number and the blanks or TABs after it, if any, can be
+// dropped without losing text.
 bool isCleanPrefix(std::string_view text, int prefixLength) {
   if (prefixLength < 1 || prefixLength > length(text)) return false;
   const size_t n = static_cast<size_t>(prefixLength);
@@ -26,7 +26,7 @@ bool isCleanPrefix(std::string_view text, int prefixLength) {
   if (text.size() >= 8) i = static_cast<size_t>(plainNumber::leadingDigitsOfEight(text.data()).count);
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
   if (i == 0 || i > n) return false;
-  while (i < n && text[i] == ' ') ++i;
+  while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
   return i == n;
 }
 

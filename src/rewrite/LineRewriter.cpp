@@ -18,6 +18,9 @@ bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 // (A.B, .5), never an operator.
 bool continuesWord(unsigned char c) { return isLetter(c) || isDigit(c) || c == '.'; }
 
+// Around the line number BASIC's loader skips TABs as it skips blanks.
+bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
 // Characters next to which a blank is never needed: "^" and the operators
 // and separators * + , - / and : ; < = > ? @ (the codes strictly between
 // ")" and "0", and strictly between "9" and "A"), but not ".": A. B and
@@ -66,17 +69,17 @@ bool runsOn(std::string_view line, int p, std::string_view word) {
   return after < line.size() && continuesWord(static_cast<unsigned char>(line[after]));
 }
 
-// A rewritten line that holds nothing but its number - blanks, digits,
-// blanks (20'X with its remark deleted gives 20): BASIC stops loading a
-// program at such a line.
+// A rewritten line that holds nothing but its number - blanks or TABs,
+// digits, blanks or TABs (20'X with its remark deleted gives 20): BASIC
+// stops loading a program at such a line.
 bool onlyItsNumber(std::string_view line) {
   size_t i = 0;
   const size_t n = line.size();
-  while (i < n && line[i] == ' ') ++i;
+  while (i < n && isBlankOrTab(line[i])) ++i;
   const size_t digits = i;
   while (i < n && isDigit(static_cast<unsigned char>(line[i]))) ++i;
   if (i == digits) return false;
-  while (i < n && line[i] == ' ') ++i;
+  while (i < n && isBlankOrTab(line[i])) ++i;
   return i == n;
 }
 
@@ -84,21 +87,23 @@ bool onlyItsNumber(std::string_view line) {
 // a block read or copied at any place of the line stays within it.
 constexpr size_t blockPadding = 2 * byteBlockSize;
 
-// The line-number prefix: the blanks before the number, its digits and the
-// blanks right after them; 0 when the line does not begin with digits. It
+// The line-number prefix: the blanks and TABs before the number, its digits
+// and the blanks and TABs right after them (20<TAB>A$="X", as the
+// interpreter saves a line typed with a TAB); 0 when the line does not
+// begin with digits. It
 // ends where the statement text begins, so it never holds a keyword, a
 // remark or a quote, however the line is typed (10PRINT"A  B"). The line
 // in is followed by padding, which holds no blank and no digit; the digits
 // are counted eight at a time.
 int prefixLengthOf(const char* in) {
   size_t i = 0;
-  while (in[i] == ' ') ++i;
+  while (isBlankOrTab(in[i])) ++i;
   const size_t digits = i;
   int count;
   while ((count = plainNumber::leadingDigitsOfEight(in + i).count) == 8) i += 8;
   i += static_cast<size_t>(count);
   if (i == digits) return 0;
-  while (in[i] == ' ') ++i;
+  while (isBlankOrTab(in[i])) ++i;
   return static_cast<int>(i);
 }
 

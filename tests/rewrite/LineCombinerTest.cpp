@@ -187,7 +187,7 @@ TEST(LineCombiner, ADroppedLineLeavesThePendingLineAsItWas) {
   EXPECT_EQ(out, (Lines{"10 A=1:C=3"}));
 }
 
-// Only a prefix of digits, with or without blanks after them, may be
+// Only a prefix of digits, with or without blanks or TABs after them, may be
 // dropped in a join. Any other line stands alone: a remark hidden in its
 // prefix (20REM X) would swallow what was joined behind it.
 struct PrefixCase {
@@ -215,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrefixCase{"SeveralBlanks", combine("60   F=6", 60, 5), {"10 A=1:F=6:Z=9"}},
         PrefixCase{"EightDigitsAndMore", combine("000000065 G=7", 65, 10), {"10 A=1:G=7:Z=9"}},
         PrefixCase{"NothingAfterPrefix", combine("70 ", 70, 3), {"10 A=1::Z=9"}},
+        PrefixCase{"Tabs", combine("75\t \tB=2", 75, 5), {"10 A=1:B=2:Z=9"}},
         PrefixCase{"DigitsAlone", combine("80PRINT\"A  B\"", 80, 2), {"10 A=1:PRINT\"A  B\":Z=9"}},
         PrefixCase{"DigitsAloneOfEight", combine("12345678", 12345678, 3),
                    {"10 A=1", "12345678", "90 Z=9"}}),

@@ -257,6 +257,20 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{off, on, "60REM\" X", Kind::Drop, "", 0, 1},
         RewriteCase{off, on, "70'\"A  B", Kind::Drop, "", 0, 1}));
 
+// A TAB counts as a blank beside the number, as the interpreter's loader
+// skips it, and is no part of a word.
+INSTANTIATE_TEST_SUITE_P(
+    TabsAroundTheNumberAndTheWords, Rewriting,
+    ::testing::Values(
+        RewriteCase{on, on, "20\tA$ = \"GAME OVER  NOW\"", Kind::Combine,
+                    "20\tA$=\"GAME OVER  NOW\"", 2, 0},
+        RewriteCase{off, on, "20\tREM", Kind::Drop, "", 0, 1},
+        RewriteCase{off, on, "\t30 \t'X", Kind::Drop, "", 0, 1},
+        RewriteCase{off, on, "40 X=1:\tREM Y", Kind::Combine, "40 X=1:\t", 0, 1},
+        RewriteCase{off, on, "50 GOSUB\t100REM CALL", Kind::Combine, "50 GOSUB\t100", 0, 1},
+        RewriteCase{off, on, "60 REM\tX", Kind::Drop, "", 0, 1},
+        RewriteCase{on, on, "70 X = 1:DATA\tA  B", Kind::Combine, "70 X=1:DATA\tA  B", 2, 0}));
+
 TEST(LineRewriter, AReferencedRemarkLineSurvivesAsABareRemark) {
   Rewrite r(on, on);
   r.referToLines({0, 20, 50});
@@ -268,6 +282,7 @@ TEST(LineRewriter, AReferencedRemarkLineSurvivesAsABareRemark) {
   EXPECT_EQ(r.rewriter.rewrite("0 REM TOP").text, "0 '");
   // A line that would be left with nothing but its number.
   EXPECT_EQ(r.rewriter.rewrite("20'X").text, "20'");
+  EXPECT_EQ(r.rewriter.rewrite("20\tREM").text, "20\t'");
   EXPECT_EQ(r.references.count(), 3);
 
   // A line with statements before its remark is combinable as it is.
