@@ -18,13 +18,11 @@ using LetterPair = std::array<char, 2>;
 
 namespace letterPairsDetail {
 
-// Bit k set: p[k] and p[k + 1] are one of the pairs, k < 16. It reads
-// p[0..16].
+// Bit k set: p[k] and p[k + 1] are one of the pairs, k < 16, where here
+// and next are the blocks at p and p + 1.
 template <std::size_t n>
   requires(n > 0)
-unsigned pairsInBlock(const char* p, const std::array<LetterPair, n>& pairs) {
-  const ByteBlock here(p);
-  const ByteBlock next(p + 1);
+unsigned pairsInBlock(const ByteBlock& here, const ByteBlock& next, const std::array<LetterPair, n>& pairs) {
   const auto at = [&](const LetterPair& pair) { return here.equal(pair[0]) & next.equal(pair[1]); };
   // The places are gathered before their bits are taken, once.
   BytePlaces any = at(pairs[0]);
@@ -72,7 +70,21 @@ template <std::size_t n, class Visit>
 bool findLetterPairs(std::string_view text, const std::array<LetterPair, n>& pairs, Visit visit) {
   using namespace letterPairsDetail;
   return visitBlocks(
-      text, [&](const char* p) { return pairsInBlock(p, pairs); }, visit);
+      text, [&](const char* p) { return pairsInBlock(ByteBlock(p), ByteBlock(p + 1), pairs); }, visit);
+}
+
+// The same in any case: the pairs are given in lower-case letters and are
+// found in upper, lower or mixed case.
+template <std::size_t n, class Visit>
+bool findLetterPairsInAnyCase(std::string_view text, const std::array<LetterPair, n>& lowerPairs,
+                              Visit visit) {
+  using namespace letterPairsDetail;
+  return visitBlocks(
+      text,
+      [&](const char* p) {
+        return pairsInBlock(ByteBlock(p).folded(), ByteBlock(p + 1).folded(), lowerPairs);
+      },
+      visit);
 }
 
 }  // namespace gronch

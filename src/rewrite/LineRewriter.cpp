@@ -20,6 +20,8 @@ bool continuesWord(unsigned char c) { return isLetter(c) || isDigit(c) || c == '
 
 // Around the line number BASIC's loader skips TABs as it skips blanks.
 bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+// Before a number it also skips line feeds.
+bool skippedBeforeANumber(char c) { return isBlankOrTab(c) || c == '\n'; }
 
 // Characters next to which a blank is never needed: "^" and the operators
 // and separators * + , - / and : ; < = > ? @ (the codes strictly between
@@ -43,13 +45,18 @@ constexpr auto noBlankNeededAfter = byCode(needsNoBlankBesideCode);
 constexpr auto noBlankNeededBefore =
     byCode([](unsigned c) { return needsNoBlankBesideCode(c) || c == '"' || c == ' '; });
 
-// Asked at the characters that need a closer look: the first letter is
-// tested before the rest is compared.
-bool startsWith(std::string_view line, int position, std::string_view word) {
+// The letter c in either case: c with its case bit set is the lower-case
+// letter, and no byte but the two letters becomes it so.
+bool isLetterInAnyCase(char c, char lower) { return static_cast<char>(c | caseBit) == lower; }
+
+// The interpreter reads keywords in any case: the word, given in lower case,
+// in any case at the position. Asked at the characters that need a closer
+// look: the first letter is tested before the rest is compared.
+bool startsWith(std::string_view line, int position, std::string_view lowerWord) {
   const auto at = static_cast<size_t>(position - 1);
-  if (line.size() - at < word.size()) return false;
-  for (size_t j = 0; j < word.size(); ++j)
-    if (line[at + j] != word[j]) return false;
+  if (line.size() - at < lowerWord.size()) return false;
+  for (size_t j = 0; j < lowerWord.size(); ++j)
+    if (!isLetterInAnyCase(line[at + j], lowerWord[j])) return false;
   return true;
 }
 
@@ -87,36 +94,56 @@ bool onlyItsNumber(std::string_view line) {
 // a block read or copied at any place of the line stays within it.
 constexpr size_t blockPadding = 2 * byteBlockSize;
 
-// The line-number prefix: the blanks and TABs before the number, its digits
-// and the blanks and TABs right after them (20<TAB>A$="X", as the
-// interpreter saves a line typed with a TAB); 0 when the line does not
-// begin with digits. It
-// ends where the statement text begins, so it never holds a keyword, a
-// remark or a quote, however the line is typed (10PRINT"A  B"). The line
-// in is followed by padding, which holds no blank and no digit; the digits
-// are counted eight at a time.
-int prefixLengthOf(const char* in) {
+// The line number, and the length of the line-number prefix: what BASIC
+// skips before the number (blanks, TABs, line feeds), its digits and the
+// blanks and TABs right after them (20<TAB>A$="X", as the interpreter saves
+// a line typed with a TAB); 0 when the line does not begin with digits. The
+// prefix ends where the statement text begins, so it never holds a
+// keyword, a remark or a quote, however the line is typed (10PRINT"A  B").
+// The line in is followed by padding, which holds no blank and no digit.
+struct NumberAndPrefix {
+  LineNumber number;
+  size_t prefixLength;
+};
+NumberAndPrefix numberAndPrefixOf(std::string_view line, const char* in) {
   size_t i = 0;
-  while (isBlankOrTab(in[i])) ++i;
-  const size_t digits = i;
-  int count;
-  while ((count = plainNumber::leadingDigitsOfEight(in + i).count) == 8) i += 8;
-  i += static_cast<size_t>(count);
-  if (i == digits) return 0;
-  while (isBlankOrTab(in[i])) ++i;
-  return static_cast<int>(i);
+  LineNumber number;
+  // A plain number - the usual one - is read with its length: the skipped
+  // characters and the digits.
+  if (const auto plain = plainNumber::read(line)) {
+    number = plain->value;
+    i = static_cast<size_t>(plain->length);
+    if (i == 0) return {number, 0};
+  } else {
+    // The number goes on with a point or an exponent (10.5, 10E2=1): the
+    // line number is its digits all the same.
+    number = basicValInFull(line);
+    while (skippedBeforeANumber(in[i])) ++i;
+    const size_t digits = i;
+    while (isDigit(static_cast<unsigned char>(in[i]))) ++i;
+    if (i == digits) return {number, 0};
+  }
+  // The blanks and TABs after the digits, a block at a time.
+  for (;;) {
+    const ByteBlock block(in + i);
+    const unsigned others = ~(block.equal(' ') | block.equal('\t')).bits() & 0xFFFFu;
+    if (others != 0) return {number, i + firstPlace(others)};
+    i += byteBlockSize;
+  }
 }
 
 // The places of a block at which the scan outside strings and DATA needs
 // more than a copy: a quote, the remark mark, the first two letters of DATA
-// and REM ("D" and "R" alone, as in PRINT or AND, begin neither), and where
-// blanks may be deleted, a blank. It reads p[0..16].
+// and REM in any case ("D" and "R" alone, as in PRINT or AND, begin
+// neither), and where blanks may be deleted, a blank. It reads p[0..16].
 unsigned placesToLookAt(const char* p, bool blanks) {
   const ByteBlock here(p);
-  const ByteBlock next(p + 1);
-  const unsigned others = (here.equal('"') | here.equal('\'') | (here.equal('D') & next.equal('A')) |
-                           (here.equal('R') & next.equal('E')))
-                              .bits();
+  const ByteBlock hereFolded = here.folded();
+  const ByteBlock nextFolded = ByteBlock(p + 1).folded();
+  const unsigned others =
+      (here.equal('"') | here.equal('\'') | (hereFolded.equal('d') & nextFolded.equal('a')) |
+       (hereFolded.equal('r') & nextFolded.equal('e')))
+          .bits();
   return blanks ? others | here.equal(' ').bits() : others;
 }
 
@@ -140,9 +167,8 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
   std::memcpy(in, line.data(), end);
   std::memset(in + end, 0, blockPadding);
 
-  const LineNumber lineNumber = basicVal(line);
-  const int prefixLength = prefixLengthOf(in);
-  const auto prefixSize = static_cast<size_t>(prefixLength);
+  const auto [lineNumber, prefixSize] = numberAndPrefixOf(line, in);
+  const int prefixLength = static_cast<int>(prefixSize);
   const int lineLength = length(line);
 
   const RewriteObserver& observer = ctx_.observer;
@@ -286,9 +312,12 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
           from = at + needless;
           continue;
         }
-        // RE and DA that begin neither REM nor DATA (RETURN, READ, DARK)
-        // are copied on with the run.
-        if ((c == 'R' && at[2] != 'M') || (c == 'D' && (at[2] != 'T' || at[3] != 'A'))) continue;
+        // RE and DA that begin neither REM nor DATA (RETURN, READ, DARK),
+        // in any case, are copied on with the run.
+        if ((isLetterInAnyCase(c, 'r') && !isLetterInAnyCase(at[2], 'm')) ||
+            (isLetterInAnyCase(c, 'd') &&
+             (!isLetterInAnyCase(at[2], 't') || !isLetterInAnyCase(at[3], 'a'))))
+          continue;
         copyByteBlock(to, from);
         to += at - from;
         if (c == '"') {
@@ -328,7 +357,7 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
   size_t i = prefixSize;
   // A first character that can begin neither a string nor DATA gets past
   // both tests: protection is decided at it, before the scan.
-  if (i < end && in[i] != '"' && in[i] != 'D') {
+  if (i < end && in[i] != '"' && !isLetterInAnyCase(in[i], 'd')) {
     protectionTested = true;
     if (ctx_.protect.protectStep(lineNumber) == Protection::Protected) {
       scanEndsAt(static_cast<int>(i) + 1, static_cast<int>(i) + 1);
@@ -354,7 +383,7 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
 
     if (c == '"') inString = !inString;
     if (!inString) {
-      if (startsWith(line, p, "DATA") && beginsWord(line, p) && !runsOn(line, p, "DATA"))
+      if (startsWith(line, p, "data") && beginsWord(line, p) && !runsOn(line, p, "data"))
         inData = true;
       else if (c == ':')
         inData = false;
@@ -375,10 +404,10 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
       }
 
       bool remark = c == '\'';
-      if (!remark && startsWith(line, p, "REM") && beginsWord(line, p)) {
+      if (!remark && startsWith(line, p, "rem") && beginsWord(line, p)) {
         // REMAINDER, REM5, REM.X are names to the interpreter. Older BASICs
         // read a remark there, so nothing is joined behind such a line.
-        remark = !runsOn(line, p, "REM");
+        remark = !runsOn(line, p, "rem");
         if (!remark) runsToLineEnd = true;
       }
       if (remark) {

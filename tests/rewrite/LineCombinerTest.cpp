@@ -92,7 +92,8 @@ struct BlockCase {
 
 class PendingLine : public ::testing::TestWithParam<BlockCase> {};
 
-// IF and RETURN are found as letter groups anywhere in the pending line.
+// IF, RETURN and ELSE are found as letter groups anywhere in the pending
+// line in capitals, and in any case outside strings.
 TEST_P(PendingLine, HoldingIfOrReturnTakesNothingBehindIt) {
   Combining c(true);
   const std::string& first = GetParam().pending;
@@ -106,7 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BlockCase{"10 IF X THEN 50", false}, BlockCase{"10 RETURN", false},
                       BlockCase{"10 DIFF=1", false}, BlockCase{"10 PRINT \"IF\"", false},
                       BlockCase{"10 X=1:RETURN", false}, BlockCase{"10 PRINT \"RET\"", true},
-                      BlockCase{"10 I=F", true}, BlockCase{"10 if x then 50", true},
+                      BlockCase{"10 I=F", true},
+                      // Typed in any other case, outside strings only.
+                      BlockCase{"10 if x then 50", false}, BlockCase{"10 x=1:Return", false},
+                      BlockCase{"10 eLsE print 1", false}, BlockCase{"10 PRINT \"if so\"", true},
+                      BlockCase{"10 PRINT \"a\";diff", false},
+                      BlockCase{"10 PRINT \"a\" + \"else\" + \"return\"", true},
+                      BlockCase{"10 a=1234567890123456789012345return", false},
                       // An ELSE without its IF skips the rest of its line.
                       BlockCase{"10 ELSE PRINT \"B\"", false},
                       BlockCase{"10 PRINT \"ELSEWHERE\"", false}, BlockCase{"10 PRINT \"ELS\"", true},

@@ -132,6 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{on, off, "110 ", Kind::Combine, "110 ", 0, 0},
         RewriteCase{on, off, "10PRINT A = 1", Kind::Combine, "10PRINT A=1", 2, 0},
         RewriteCase{on, off, "  120  X = 1", Kind::Combine, "  120  X=1", 2, 0},
+        // The digits alone, also where the number read goes on with an
+        // exponent or a point.
+        RewriteCase{on, off, "130E2 = 5", Kind::Combine, "130E2=5", 2, 0},
+        RewriteCase{on, off, "140.5 = 5", Kind::Combine, "140.5=5", 2, 0},
         // "." belongs to names and numbers: a blank beside it goes only
         // where the character on its other side lets it go. A. B and A.B
         // are different names, STEP .5 is not the name STEP.5.
@@ -226,6 +230,29 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{on, on, "50 X = 5 : DATA 1 , 2 ' C", Kind::Combine, "50 X=5:DATA 1 , 2 ' C", 4,
                     0},
         RewriteCase{on, on, "60 X=5:DATA\"A , B\"", Kind::Combine, "60 X=5:DATA\"A , B\"", 0, 0}));
+
+// The interpreter reads REM and DATA in any case, by the same word rule;
+// the output keeps the case as typed.
+INSTANTIATE_TEST_SUITE_P(
+    KeywordsInAnyCase, Rewriting,
+    ::testing::Values(
+        RewriteCase{off, on, "10 rem hello", Kind::Drop, "", 0, 1},
+        RewriteCase{on, on, "20 x = 1 : Rem hi", Kind::Combine, "20 x=1:", 4, 1},
+        RewriteCase{on, off, "25 x = 1 : rEM a  b", Kind::WriteAlone, "25 x=1:rEM a  b", 4, 0},
+        RewriteCase{on, on, "30 premium = 5 : print premium", Kind::Combine,
+                    "30 premium=5:print premium", 4, 0},
+        RewriteCase{on, on, "40 data one  two", Kind::Combine, "40 data one  two", 0, 0},
+        RewriteCase{on, on, "45 x = 1 : DaTa  a  b", Kind::Combine, "45 x=1:DaTa  a  b", 4, 0},
+        RewriteCase{on, on, "50 ndata = 3 ' count", Kind::Combine, "50 ndata=3 ", 2, 1},
+        RewriteCase{off, on, "60 gosub 100rem call", Kind::Combine, "60 gosub 100", 0, 1},
+        RewriteCase{on, on, "70 remainder = 5", Kind::Combine, "70 remainder=5", 2, 0, true},
+        RewriteCase{off, on, "80 print \"a\":rem.x", Kind::Combine, "80 print \"a\":rem.x", 0, 0,
+                    true},
+        RewriteCase{on, on, "90 x = read + dark + dat", Kind::Combine, "90 x=read+dark+dat", 6, 0},
+        // From the last place of a block on.
+        RewriteCase{on, on, "40 x=1234567890123:rem x", Kind::Combine, "40 x=1234567890123:", 0, 1},
+        RewriteCase{on, on, "50 x=1234567890123:data 1 , 2", Kind::Combine,
+                    "50 x=1234567890123:data 1 , 2", 0, 0}));
 
 INSTANTIATE_TEST_SUITE_P(
     StringLiterals, Rewriting,
@@ -357,11 +384,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ProtectCase{"40 A = 1 : REM x", 4},
                       // A first "D" is looked at as DATA first.
                       ProtectCase{"40 DIM A(2)", 4},
+                      ProtectCase{"40 dim a(2)", 4},
                       ProtectCase{"40 REM only", 4},
                       // The closing quote is the first character past the tests.
                       ProtectCase{"40 \"A  B\" + C", 9},
                       // Wholly inside DATA or a string: decided after the scan.
                       ProtectCase{"40 DATA 1 , 2 , 3", 18},
+                      ProtectCase{"40 data 1 , 2", 14},
                       ProtectCase{"40 \"OPEN  ", 11},
                       ProtectCase{"40 ", 4},
                       ProtectCase{"40", 3}));
