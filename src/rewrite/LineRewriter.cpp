@@ -91,8 +91,11 @@ bool onlyItsNumber(std::string_view line) {
 }
 
 // The padding the rewriter keeps behind the line and behind its output:
-// a block read or copied at any place of the line stays within it.
+// a block read or copied at any place of the line stays within it. Behind
+// the line it holds a byte that no test looks for: no blank, digit, letter,
+// quote or zero byte.
 constexpr size_t blockPadding = 2 * byteBlockSize;
+constexpr char paddingByte = '\x01';
 
 // The line number, and the length of the line-number prefix: what BASIC
 // skips before the number (blanks, TABs, line feeds), its digits and the
@@ -135,37 +138,43 @@ NumberAndPrefix numberAndPrefixOf(std::string_view line, const char* in) {
 // The places of a block at which the scan outside strings and DATA needs
 // more than a copy: a quote, the remark mark, the first two letters of DATA
 // and REM in any case ("D" and "R" alone, as in PRINT or AND, begin
-// neither), and where blanks may be deleted, a blank. It reads p[0..16].
+// neither), a NUL, and where blanks may be deleted, a blank. It reads
+// p[0..16].
 unsigned placesToLookAt(const char* p, bool blanks) {
   const ByteBlock here(p);
   const ByteBlock hereFolded = here.folded();
   const ByteBlock nextFolded = ByteBlock(p + 1).folded();
-  const unsigned others =
-      (here.equal('"') | here.equal('\'') | (hereFolded.equal('d') & nextFolded.equal('a')) |
-       (hereFolded.equal('r') & nextFolded.equal('e')))
-          .bits();
-  return blanks ? others | here.equal(' ').bits() : others;
+  const BytePlaces others = here.equal('"') | here.equal('\'') |
+                            (hereFolded.equal('d') & nextFolded.equal('a')) |
+                            (hereFolded.equal('r') & nextFolded.equal('e'));
+  // Folded, a NUL is a blank: where blanks are looked at, one test finds
+  // both.
+  return blanks ? (others | hereFolded.equal(' ')).bits() : (others | here.equal('\0')).bits();
 }
 
-// The places that end a string literal, and those that end DATA.
-unsigned quotesIn(const char* p) { return ByteBlock(p).equal('"').bits(); }
+// The places that end a string literal, and those that end DATA: and a
+// NUL ends both.
+unsigned quotesIn(const char* p) {
+  const ByteBlock block(p);
+  return (block.equal('"') | block.equal('\0')).bits();
+}
 unsigned quotesAndColonsIn(const char* p) {
   const ByteBlock block(p);
-  return (block.equal('"') | block.equal(':')).bits();
+  return (block.equal('"') | block.equal(':') | block.equal('\0')).bits();
 }
 
 }  // namespace
 
 const LineDisposition& LineRewriter::rewrite(std::string_view line) {
   const size_t end = line.size();
-  // The line is scanned from a copy followed by zero bytes, so that blocks
-  // may be read at any place of it. A zero byte, as the end of the line,
-  // lets no blank before it go. The buffers only grow: a resize to a
-  // greater length would fill the bytes it adds, line after line.
+  // The line is scanned from a copy followed by padding, so that blocks may
+  // be read at any place of it. The padding, as the end of the line, lets
+  // no blank before it go. The buffers only grow: a resize to a greater
+  // length would fill the bytes it adds, line after line.
   if (input_.size() < end + blockPadding) input_.resize(end + blockPadding);
   char* const in = input_.data();
   std::memcpy(in, line.data(), end);
-  std::memset(in + end, 0, blockPadding);
+  std::memset(in + end, paddingByte, blockPadding);
 
   const auto [lineNumber, prefixSize] = numberAndPrefixOf(line, in);
   const int prefixLength = static_cast<int>(prefixSize);
@@ -267,9 +276,8 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
   // Outside strings and DATA, with protection decided: plain characters
   // are copied, blanks kept or deleted and string literals copied whole,
   // up to a character that needs the closer look below: the remark mark,
-  // REM or DATA. No word starts with a blank, and it is no remark. Returns
-  // where it stopped; the end of the line also when that is inside a
-  // string literal.
+  // REM, DATA or a NUL. No word starts with a blank, and it is no remark.
+  // Returns where it stopped, also when that is inside a string literal.
   const auto copyPlainAndBlanks = [&](size_t i) {
     // The counts are kept in locals here: a store of a char may alias any
     // variable whose address is taken, so the captured ones would be read
@@ -339,10 +347,10 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
       *to++ = '"';
       emitted = static_cast<size_t>(to - out);
       const size_t closing = copyUpTo(static_cast<size_t>(quote + 1 - in), quotesIn);
-      if (closing == end) {
+      if (in[closing] != '"') {  // the end of the line, or a NUL
         inString = true;
-        countDeleted(end);
-        return end;
+        countDeleted(closing);
+        return closing;
       }
       to = out + emitted;
       *to++ = '"';
@@ -357,7 +365,7 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
   size_t i = prefixSize;
   // A first character that can begin neither a string nor DATA gets past
   // both tests: protection is decided at it, before the scan.
-  if (i < end && in[i] != '"' && !isLetterInAnyCase(in[i], 'd')) {
+  if (i < end && in[i] != '"' && in[i] != '\0' && !isLetterInAnyCase(in[i], 'd')) {
     protectionTested = true;
     if (ctx_.protect.protectStep(lineNumber) == Protection::Protected) {
       scanEndsAt(static_cast<int>(i) + 1, static_cast<int>(i) + 1);
@@ -379,6 +387,8 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
 
     const int p = static_cast<int>(i) + 1;
     const char c = in[i];
+    // BASIC reads a line up to a NUL byte, if it holds one, and no further.
+    if (c == '\0') break;
     bool keep = true;
 
     if (c == '"') inString = !inString;
@@ -433,13 +443,26 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
     ++i;
   }
 
-  scanEndsAt(lineLength + 1, lineLength);
+  const bool stoppedAtNul = i < end;
+  if (stoppedAtNul)
+    scanEndsAt(static_cast<int>(i) + 1, static_cast<int>(i) + 1);
+  else
+    scanEndsAt(lineLength + 1, lineLength);
 
   // A line lying wholly inside a string or DATA never reached the test in
   // the scan; it is as protected as any other line.
   if (!protectionTested && ctx_.protect.protectStep(lineNumber) == Protection::Protected)
     return writeAlone(asRead());
 
+  if (stoppedAtNul) {
+    // The NUL and what follows it are copied as they are, and nothing may be
+    // joined behind the line: BASIC would not read it. A line that holds
+    // nothing but its number before the NUL is a bare number to BASIC,
+    // which stops loading the program there: it stays as it is, alone.
+    const std::string_view t = withPrefix(line.substr(i));
+    if (emitted == 0) return writeAlone(t);
+    return dispose(LineDisposition::Kind::Combine, t, lineNumber, prefixLength, true);
+  }
   if (inString && inData) {
     // A quote opened inside DATA is part of the item (DATA 12" PIZZA), and
     // BASIC reads the item on to the end of the line: no quote is added,

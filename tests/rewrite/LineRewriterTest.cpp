@@ -14,6 +14,7 @@ namespace gronch {
 namespace {
 
 using Kind = LineDisposition::Kind;
+using namespace std::string_literals;
 
 // What the rewriter reported, in order: "header 100 prefix 4 blanks 3
 // remarks 0: 100 A=1", "scanned 5 to 9".
@@ -298,6 +299,26 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{off, on, "60 REM\tX", Kind::Drop, "", 0, 1},
         RewriteCase{on, on, "70 X = 1:DATA\tA  B", Kind::Combine, "70 X=1:DATA\tA  B", 2, 0}));
 
+// BASIC reads a line up to a NUL byte and no further: the rest is copied as
+// it is, and nothing may be joined behind the line. Before the NUL it is
+// rewritten as any line; a remark there takes the NUL with it.
+INSTANTIATE_TEST_SUITE_P(
+    NulByte, Rewriting,
+    ::testing::Values(
+        RewriteCase{on, on, "10 PRINT 1 : \0 PRINT  2 ' X"s, Kind::Combine,
+                    "10 PRINT 1:\0 PRINT  2 ' X"s, 2, 0, true},
+        RewriteCase{off, off, "15 X = 1\0 : Y = 2"s, Kind::Combine, "15 X = 1\0 : Y = 2"s, 0, 0,
+                    true},
+        RewriteCase{on, off, "16 A = BCDEFGHIJ\0 : Y = 2"s, Kind::Combine,
+                    "16 A=BCDEFGHIJ\0 : Y = 2"s, 2, 0, true},
+        RewriteCase{off, off, "20 PRINT \"A\0B"s, Kind::Combine, "20 PRINT \"A\0B"s, 0, 0, true},
+        RewriteCase{on, on, "30 DATA A  B\0C"s, Kind::Combine, "30 DATA A  B\0C"s, 0, 0, true},
+        RewriteCase{off, on, "40 X=1:REM A\0B"s, Kind::Combine, "40 X=1:", 0, 1},
+        RewriteCase{off, off, "50 X=1:REM A\0B"s, Kind::WriteAlone, "50 X=1:REM A\0B"s, 0, 0},
+        // Only its number before the NUL: a bare number to BASIC, kept so.
+        RewriteCase{on, on, "60 \0REM"s, Kind::WriteAlone, "60 \0REM"s, 0, 0},
+        RewriteCase{on, on, "70\0"s, Kind::WriteAlone, "70\0"s, 0, 0}));
+
 TEST(LineRewriter, AReferencedRemarkLineSurvivesAsABareRemark) {
   Rewrite r(on, on);
   r.referToLines({0, 20, 50});
@@ -393,6 +414,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProtectCase{"40 data 1 , 2", 14},
                       ProtectCase{"40 \"OPEN  ", 11},
                       ProtectCase{"40 ", 4},
+                      ProtectCase{"40 A\0 B"s, 4},
                       ProtectCase{"40", 3}));
 
 TEST(LineRewriter, AnUnprotectedLineIsRewrittenWhateverIsProtected) {
@@ -453,6 +475,8 @@ TEST(LineRewriter, ReportsTheHeaderAndTheScannedPositionsUpToTheStop) {
       // Protected: the scan stops at the first character past the tests.
       {"30 X = 1", {"header 30 prefix 3 blanks 3 remarks 0: 30 X = 1", "scanned 4 to 4"}, 4},
       {"20 PRINT \"A  B\"", {"header 20 prefix 3 blanks 3 remarks 0: 20 PRINT \"A  B\"", "scanned 4 to 15"}, 16},
+      // The scan stops at a NUL byte.
+      {"10 X\0Y"s, {"header 10 prefix 3 blanks 3 remarks 0: 10 X\0Y"s, "scanned 4 to 5"}, 5},
   };
   for (const Case& c : cases) {
     Rewrite r(on, on);
