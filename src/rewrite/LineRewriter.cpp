@@ -97,13 +97,14 @@ bool onlyItsNumber(std::string_view line) {
 constexpr size_t blockPadding = 2 * byteBlockSize;
 constexpr char paddingByte = '\x01';
 
-// The line number, and the length of the line-number prefix: what BASIC
-// skips before the number (blanks, TABs, line feeds), its digits and the
-// blanks and TABs right after them (20<TAB>A$="X", as the interpreter saves
-// a line typed with a TAB); 0 when the line does not begin with digits. The
-// prefix ends where the statement text begins, so it never holds a
-// keyword, a remark or a quote, however the line is typed (10PRINT"A  B").
-// The line in is followed by padding, which holds no blank and no digit.
+// The line number as BASIC reads it, and the length of the line-number
+// prefix: what BASIC skips before the number (blanks, TABs, line feeds), its
+// digits and the blanks and TABs right after them (20<TAB>A$="X", as the
+// interpreter saves a line typed with a TAB); 0 when the line does not
+// begin with digits. The prefix ends where the statement text begins, so it
+// never holds a keyword, a remark or a quote, however the line is typed
+// (10PRINT"A  B"). The line in is followed by padding, which holds no blank
+// and no digit.
 struct NumberAndPrefix {
   LineNumber number;
   size_t prefixLength;
@@ -118,13 +119,13 @@ NumberAndPrefix numberAndPrefixOf(std::string_view line, const char* in) {
     i = static_cast<size_t>(plain->length);
     if (i == 0) return {number, 0};
   } else {
-    // The number goes on with a point or an exponent (10.5, 10E2=1): the
-    // line number is its digits all the same.
-    number = basicValInFull(line);
+    // The number goes on with a point or an exponent (10.5, 10E1=1): BASIC
+    // reads the digits alone as the line number all the same.
     while (skippedBeforeANumber(in[i])) ++i;
     const size_t digits = i;
     while (isDigit(static_cast<unsigned char>(in[i]))) ++i;
-    if (i == digits) return {number, 0};
+    if (i == digits) return {basicValInFull(line), 0};
+    number = basicValInFull(line.substr(0, i));
   }
   // The blanks and TABs after the digits, a block at a time.
   for (;;) {
@@ -176,7 +177,9 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
   std::memcpy(in, line.data(), end);
   std::memset(in + end, paddingByte, blockPadding);
 
-  const auto [lineNumber, prefixSize] = numberAndPrefixOf(line, in);
+  const NumberAndPrefix numberAndPrefix = numberAndPrefixOf(line, in);
+  const LineNumber lineNumber = numberAndPrefix.number;
+  const size_t prefixSize = numberAndPrefix.prefixLength;
   const int prefixLength = static_cast<int>(prefixSize);
   const int lineLength = length(line);
 

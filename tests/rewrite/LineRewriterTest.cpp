@@ -373,6 +373,15 @@ TEST(LineRewriter, ReportsTheCombineFieldsAndWhereTheScanEnded) {
   EXPECT_EQ(d.prefixLength, 3);  // the digits alone
   EXPECT_EQ(d.lineNumber, 150);
   EXPECT_EQ(r.rewriter.lastScanPosition(), 7);
+
+  // BASIC reads the digits alone as the number, also where more could be
+  // read as one: 160E1 is line 160, 170.5 line 170.
+  for (const auto& [text, number] :
+       {std::pair{"160E1 = 5", 160}, {"170.5 = 5", 170}, {"180 .5", 180}}) {
+    d = r.rewriter.rewrite(text);
+    EXPECT_EQ(d.lineNumber, number) << text;
+    EXPECT_EQ(d.prefixLength, text[3] == ' ' ? 4 : 3) << text;
+  }
 }
 
 // Protection is a lookup: decided at the first character that gets past the
