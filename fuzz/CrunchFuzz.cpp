@@ -5,7 +5,11 @@
 //
 // Input layout:
 //   byte 0        answers: bit 0 spaces, 1 remarks, 2 combine, 3 protect;
-//                 bit 4 numbers the lines 10, 20, 30 ... in front of the text
+//                 bit 4 numbers the lines 10, 20, 30 ... in front of the text;
+//                 bits 5 and 6 write the blanks after each line's number as
+//                 they are, as nothing, as a TAB or as a blank and a TAB;
+//                 bit 7 turns the letters outside strings to lower case,
+//                 as programs are typed
 //   byte 1        how many protected numbers follow (taken modulo 64)
 //   2 bytes each  the protected numbers, little-endian
 //   the rest      the program: lines split at LF, a CR before the LF dropped;
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CrunchInvariants.h"
@@ -62,6 +67,26 @@ void readTokenized(const std::string& file, FuzzCase& c) {
   }
 }
 
+// The line as a person may type it: the blanks after its number written as
+// `form` says (see the input layout), its letters outside strings in lower
+// case.
+void retype(Text& line, int form, bool lowerCase) {
+  static constexpr std::string_view afterNumber[] = {"", "", "\t", " \t"};
+  size_t digits = 0;
+  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+  if (form != 0 && digits > 0) {
+    size_t blanks = digits;
+    while (blanks < line.size() && line[blanks] == ' ') ++blanks;
+    line.replace(digits, blanks - digits, afterNumber[form]);
+  }
+  if (!lowerCase) return;
+  bool quoted = false;
+  for (char& c : line) {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
 FuzzCase decode(const uint8_t* data, size_t size) {
   FuzzCase c;
   const uint8_t flags = data[0];
@@ -71,6 +96,8 @@ FuzzCase decode(const uint8_t* data, size_t size) {
   c.options.combine = answer(2);
   c.options.protect = answer(3);
   const bool numbered = (flags >> 4) & 1;
+  const int afterNumber = (flags >> 5) & 3;
+  const bool lowerCase = (flags >> 7) & 1;
 
   size_t pos = 1;
   const size_t count = size > pos ? data[pos++] % 64 : 0;
@@ -95,6 +122,7 @@ FuzzCase decode(const uint8_t* data, size_t size) {
       if (line.empty()) continue;  // an empty line only ends the run with error 5
       line = std::to_string(10 * (c.program.size() + 1)) + " " + line;
     }
+    retype(line, afterNumber, lowerCase);
     if (line.size() > static_cast<size_t>(gronch::maxLineLength)) continue;
     c.program.push_back(std::move(line));
   }
