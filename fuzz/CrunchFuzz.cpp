@@ -6,10 +6,8 @@
 // Input layout:
 //   byte 0        answers: bit 0 spaces, 1 remarks, 2 combine, 3 protect;
 //                 bit 4 numbers the lines 10, 20, 30 ... in front of the text;
-//                 bits 5 and 6 write the blanks after each line's number as
-//                 they are, as nothing, as a TAB or as a blank and a TAB;
-//                 bit 7 turns the letters outside strings to lower case,
-//                 as programs are typed
+//                 bit 5 puts the letters outside strings in lower case, as
+//                 a program is often typed
 //   byte 1        how many protected numbers follow (taken modulo 64)
 //   2 bytes each  the protected numbers, little-endian
 //   the rest      the program: lines split at LF, a CR before the LF dropped;
@@ -17,6 +15,9 @@
 //                 When its first byte is 255 it is a tokenized program file:
 //                 decoded, or refused as damaged with error 54 and nothing
 //                 else, and its ASCII form framed by the real line reader
+// Bits 6 and 7 of byte 0 write the blanks after each line's number as they
+// are (0), as nothing (1), as a TAB (2) or as a blank and a TAB (3), as
+// programs are also typed.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,17 @@ struct FuzzCase {
   std::vector<Text> program;
   bool refused = false;  // a damaged tokenized program, or a line no reader hands out
 };
+
+// The blanks after the line's number written as `form` says.
+void respaceAfterNumber(Text& line, int form) {
+  static constexpr std::string_view written[] = {"", "", "\t", " \t"};
+  size_t digits = 0;
+  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+  if (form == 0 || digits == 0) return;
+  size_t blanks = digits;
+  while (blanks < line.size() && line[blanks] == ' ') ++blanks;
+  line.replace(digits, blanks - digits, written[form]);
+}
 
 [[noreturn]] void failDecoding(const std::string& what) {
   std::fprintf(stderr, "fault: tokenized input: %s\n", what.c_str());
@@ -67,23 +79,11 @@ void readTokenized(const std::string& file, FuzzCase& c) {
   }
 }
 
-// The line as a person may type it: the blanks after its number written as
-// `form` says (see the input layout), its letters outside strings in lower
-// case.
-void retype(Text& line, int form, bool lowerCase) {
-  static constexpr std::string_view afterNumber[] = {"", "", "\t", " \t"};
-  size_t digits = 0;
-  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
-  if (form != 0 && digits > 0) {
-    size_t blanks = digits;
-    while (blanks < line.size() && line[blanks] == ' ') ++blanks;
-    line.replace(digits, blanks - digits, afterNumber[form]);
-  }
-  if (!lowerCase) return;
+void lowerOutsideStrings(Text& line) {
   bool quoted = false;
   for (char& c : line) {
     if (c == '"') quoted = !quoted;
-    if (!quoted && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (!quoted && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   }
 }
 
@@ -96,8 +96,7 @@ FuzzCase decode(const uint8_t* data, size_t size) {
   c.options.combine = answer(2);
   c.options.protect = answer(3);
   const bool numbered = (flags >> 4) & 1;
-  const int afterNumber = (flags >> 5) & 3;
-  const bool lowerCase = (flags >> 7) & 1;
+  const bool typedInLowerCase = (flags >> 5) & 1;
 
   size_t pos = 1;
   const size_t count = size > pos ? data[pos++] % 64 : 0;
@@ -111,6 +110,7 @@ FuzzCase decode(const uint8_t* data, size_t size) {
     readTokenized(text, c);
     return c;
   }
+  const int afterNumber = (flags >> 6) & 3;
   size_t from = 0;
   while (from < text.size()) {
     size_t end = text.find('\n', from);
@@ -118,11 +118,12 @@ FuzzCase decode(const uint8_t* data, size_t size) {
     Text line = text.substr(from, end - from);
     from = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (typedInLowerCase) lowerOutsideStrings(line);
     if (numbered) {
       if (line.empty()) continue;  // an empty line only ends the run with error 5
       line = std::to_string(10 * (c.program.size() + 1)) + " " + line;
     }
-    retype(line, afterNumber, lowerCase);
+    respaceAfterNumber(line, afterNumber);
     if (line.size() > static_cast<size_t>(gronch::maxLineLength)) continue;
     c.program.push_back(std::move(line));
   }

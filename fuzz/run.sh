@@ -18,18 +18,24 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" --target gronch_fuzz -j "$jobs"
 fuzzer=$build/fuzz/gronch_fuzz
 
-# Seeds: every example and test program, under a few sets of answers, also
-# typed with no blank or a TAB after the numbers and in lower case. The
-# first byte holds the answers and the forms, the second the count of
-# protected numbers.
+# Seeds: every example and test program, under a few sets of answers. The
+# first byte holds the answers, the second the count of protected numbers.
 seeds=$build/fuzz-seeds
 corpus=$build/fuzz-corpus
 mkdir -p "$seeds" "$corpus"
 for f in "$root"/examples/*.bas "$root"/tests/interpreter/programs/*.bas; do
   [ -f "$f" ] || continue
   name=$(basename "$f" .bas)
-  for answers in 01 02 04 07 0f 27 4f 87 e7; do
+  for answers in 01 02 04 07 0f 27; do
     { printf "\\x$answers\\x02\\x14\\x00\\x3c\\x00"; cat "$f"; } > "$seeds/$name-$answers"
+  done
+done
+# The same typed with no blank, a TAB, or a blank and a TAB after the
+# numbers (bits 6 and 7 of the first byte), also in lower case (bit 5).
+for f in "$root"/tests/interpreter/programs/*.bas; do
+  name=$(basename "$f" .bas)
+  for answers in 47 8f c7 e7; do
+    { printf "\\x$answers\\x00"; cat "$f"; } > "$seeds/$name-$answers"
   done
 done
 
