@@ -80,7 +80,8 @@ bool takesNothingBehind(std::string_view line) {
   for (size_t i = statementsStart(line); i < end; ++i) {
     if (part[i] == '"')
       quoted = !quoted;
-    else if (!quoted && (wordAt(part, i, "if") || wordAt(part, i, "else") || wordAt(part, i, "return")))
+    else if (!quoted &&
+             (wordAt(part, i, "if") || wordAt(part, i, "else") || wordAt(part, i, "return")))
       return true;
   }
   return false;
@@ -192,7 +193,8 @@ void checkJoins(const std::vector<Text>& input, const std::vector<Text>& output,
 
 LineNumber lineNumberOf(std::string_view line) {
   const size_t first = line.find_first_not_of(" \t");
-  const size_t after = first == std::string_view::npos ? first : line.find_first_not_of("0123456789", first);
+  const size_t after =
+      first == std::string_view::npos ? first : line.find_first_not_of("0123456789", first);
   return basicVal(line.substr(0, after));
 }
 
