@@ -15,10 +15,14 @@
 //                 When its first byte is 255 it is a tokenized program file:
 //                 decoded, or refused as damaged with error 54 and nothing
 //                 else, and its ASCII form framed by the real line reader
+// Bits 6 and 7 of byte 0 write the blanks after each line's number as they
+// are (0), as nothing (1), as a TAB (2) or as a blank and a TAB (3), as
+// programs are also typed.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CrunchInvariants.h"
@@ -38,6 +42,17 @@ struct FuzzCase {
   std::vector<Text> program;
   bool refused = false;  // a damaged tokenized program, or a line no reader hands out
 };
+
+// The blanks after the line's number written as `form` says.
+void respaceAfterNumber(Text& line, int form) {
+  static constexpr std::string_view written[] = {"", "", "\t", " \t"};
+  size_t digits = 0;
+  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+  if (form == 0 || digits == 0) return;
+  size_t blanks = digits;
+  while (blanks < line.size() && line[blanks] == ' ') ++blanks;
+  line.replace(digits, blanks - digits, written[form]);
+}
 
 [[noreturn]] void failDecoding(const std::string& what) {
   std::fprintf(stderr, "fault: tokenized input: %s\n", what.c_str());
@@ -95,6 +110,7 @@ FuzzCase decode(const uint8_t* data, size_t size) {
     readTokenized(text, c);
     return c;
   }
+  const int afterNumber = (flags >> 6) & 3;
   size_t from = 0;
   while (from < text.size()) {
     size_t end = text.find('\n', from);
@@ -107,6 +123,7 @@ FuzzCase decode(const uint8_t* data, size_t size) {
       if (line.empty()) continue;  // an empty line only ends the run with error 5
       line = std::to_string(10 * (c.program.size() + 1)) + " " + line;
     }
+    respaceAfterNumber(line, afterNumber);
     if (line.size() > static_cast<size_t>(gronch::maxLineLength)) continue;
     c.program.push_back(std::move(line));
   }

@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 
+#include "RewriteInvariants.h"
 #include "basictext/BasicText.h"
 
 namespace gronch::checks {
@@ -280,15 +281,16 @@ std::vector<std::string> crunchViolations(const std::vector<Text>& input,
                                           const std::vector<LineNumber>& protectedLines) {
   std::vector<std::string> faults;
 
+  // Line numbers as BASIC reads them: the digits alone.
   std::set<LineNumber> inputNumbers, outputNumbers;
   // Only a line that begins with digits is a program line: not an empty
   // line at the end, nor a text such as " + 1" that BASIC reads as 0.
   for (const Text& line : input) {
     const size_t first = line.find_first_not_of(' ');
-    if (first != Text::npos && digitAt(line, first)) inputNumbers.insert(basicVal(line));
+    if (first != Text::npos && digitAt(line, first)) inputNumbers.insert(lineNumberOf(line));
   }
   for (const Text& line : output)
-    if (!line.empty()) outputNumbers.insert(basicVal(line));
+    if (!line.empty()) outputNumbers.insert(lineNumberOf(line));
 
   // In any order of the lines: references are decided by membership.
   for (LineNumber v : referencedNumbers(input))
@@ -296,19 +298,21 @@ std::vector<std::string> crunchViolations(const std::vector<Text>& input,
       faults.push_back("jump target " + numberString(v) + " no longer begins a line");
 
   // BASIC stops loading a program at a line that holds nothing but its
-  // number; only a line that was such a line in the input may be one (its
-  // blanks may have been deleted).
-  const auto onlyANumber = [](const Text& line) {
-    const size_t first = line.find_first_not_of(' ');
+  // number, blanks and TABs up to its end or to a NUL, where BASIC stops
+  // reading the line; only a line that was such a line in the input may be
+  // one (its blanks may have been deleted).
+  const auto onlyANumber = [](const Text& whole) {
+    const std::string_view line = std::string_view(whole).substr(0, whole.find('\0'));
+    const size_t first = line.find_first_not_of(" \t");
     if (first == Text::npos || !digitAt(line, first)) return false;
     const size_t after = line.find_first_not_of("0123456789", first);
-    return after == Text::npos || line.find_first_not_of(' ', after) == Text::npos;
+    return after == Text::npos || line.find_first_not_of(" \t", after) == Text::npos;
   };
   std::set<LineNumber> bareInput;
   for (const Text& line : input)
-    if (onlyANumber(line)) bareInput.insert(basicVal(line));
+    if (onlyANumber(line)) bareInput.insert(lineNumberOf(line));
   for (const Text& line : output)
-    if (onlyANumber(line) && !bareInput.count(basicVal(line)))
+    if (onlyANumber(line) && !bareInput.count(lineNumberOf(line)))
       faults.push_back("output line \"" + line + "\" holds nothing but its number");
 
   for (size_t i = 0; i < output.size(); ++i)
@@ -341,7 +345,7 @@ std::vector<std::string> crunchViolations(const std::vector<Text>& input,
   const bool noJoins = uses.computed || mergesLines(input);
   for (const Text& line : input) {
     if (!keepsStatements(line)) continue;
-    const LineNumber x = basicVal(line);
+    const LineNumber x = lineNumberOf(line);
     if (outputNumbers.count(x)) continue;
     if (noJoins) faults.push_back("line " + numberString(x) + " was joined, though no line may be");
     for (LineNumber t : uses.thresholds) {
@@ -355,11 +359,12 @@ std::vector<std::string> crunchViolations(const std::vector<Text>& input,
   // A protected line is copied exactly as read, as a line of its own.
   const std::set<Text> outputLines(output.begin(), output.end());
   for (const Text& line : input)
-    if (std::find(protectedLines.begin(), protectedLines.end(), basicVal(line)) !=
+    if (std::find(protectedLines.begin(), protectedLines.end(), lineNumberOf(line)) !=
             protectedLines.end() &&
         !outputLines.count(line))
       faults.push_back("protected line changed: " + line);
 
+  for (std::string& fault : statementViolations(input, output)) faults.push_back(std::move(fault));
   return faults;
 }
 

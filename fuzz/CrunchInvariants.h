@@ -1,6 +1,7 @@
 // What every crunch must keep, checked on an input program and the output
 // gronch made of it: jump targets stay line starts, no line grows past 255
-// bytes, the program does not grow, protected lines are copied as read.
+// bytes, the program does not grow, protected lines are copied as read, and
+// what RewriteInvariants.h says of the statements.
 // Shared by the fuzz target and the interpreter tests.
 #pragma once
 

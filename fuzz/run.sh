@@ -30,6 +30,14 @@ for f in "$root"/examples/*.bas "$root"/tests/interpreter/programs/*.bas; do
     { printf "\\x$answers\\x02\\x14\\x00\\x3c\\x00"; cat "$f"; } > "$seeds/$name-$answers"
   done
 done
+# The same typed with no blank, a TAB, or a blank and a TAB after the
+# numbers (bits 6 and 7 of the first byte), also in lower case (bit 5).
+for f in "$root"/tests/interpreter/programs/*.bas; do
+  name=$(basename "$f" .bas)
+  for answers in 47 8f c7 e7; do
+    { printf "\\x$answers\\x00"; cat "$f"; } > "$seeds/$name-$answers"
+  done
+done
 
 # Tokenized programs, whole and cut short.
 for f in "$root"/tests/basictext/tokenized/*.tok; do

@@ -1,6 +1,9 @@
 #include "rewrite/LineCombiner.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "basictext/BasicText.h"
 #include "basictext/LetterPairs.h"
@@ -13,42 +16,71 @@ namespace {
 constexpr int joinLimit = 240;
 
 // Joining appends everything after the prefix, so only a prefix that is
-// exactly a line number and its blanks can be dropped without losing text.
+// exactly a line number and the blanks or TABs after it, if any, can be
+// dropped without losing text.
 bool isCleanPrefix(std::string_view text, int prefixLength) {
-  if (prefixLength < 2 || prefixLength > length(text)) return false;
-  const std::string_view prefix = text.substr(0, static_cast<size_t>(prefixLength));
-  // A clean prefix ends with a blank, which also ends the digits: the loop
-  // over them needs no other bound. Plain loops: find_first_not_of with a
-  // set of digits calls memchr per character.
-  if (prefix.back() != ' ') return false;
-  // Where the text holds eight bytes, its leading digits are first counted
-  // eight at a time.
+  if (prefixLength < 1 || prefixLength > length(text)) return false;
+  const size_t n = static_cast<size_t>(prefixLength);
+  // The digits at the start of the text, counted eight at a time where it
+  // holds eight bytes: they must end within the prefix (12 of 12345 is no
+  // line number). Plain loops: find_first_not_of with a set of digits calls
+  // memchr per character.
   size_t i = 0;
   if (text.size() >= 8) i = static_cast<size_t>(plainNumber::leadingDigitsOfEight(text.data()).count);
-  while (prefix[i] >= '0' && prefix[i] <= '9') ++i;
-  if (i == 0) return false;
-  while (i < prefix.size() && prefix[i] == ' ') ++i;
-  return i == prefix.size();
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == 0 || i > n) return false;
+  while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+  return i == n;
+}
+
+// The n letters of a word in capitals stand at text[i] in any case; the
+// text holds them. Compared as one number: each byte with its case bit set,
+// which no byte but the two letters turns into the lower-case letter.
+template <std::size_t n>
+bool lettersInAnyCase(std::string_view text, std::size_t i, const char (&capitals)[n + 1]) {
+  using Word = std::conditional_t<n == 4, std::uint32_t, std::uint16_t>;
+  static_assert(sizeof(Word) == n);
+  Word at, word, caseBits;
+  std::memcpy(&at, text.data() + i, n);
+  std::memcpy(&word, capitals, n);
+  std::memset(&caseBits, caseBit, n);
+  return (at | caseBits) == (word | caseBits);
 }
 
 // An IF would govern whatever is appended; nothing after a RETURN runs,
-// and an ELSE without its IF skips the rest of its line. The letter groups
-// are found anywhere, also in DIFF or in a string.
-// One pass over the text for all three.
+// and an ELSE without its IF skips the rest of its line. In capitals the
+// letter groups are found anywhere, also in DIFF or in a string. The
+// interpreter reads keywords in any case, so typed in any other case they
+// are found too, but only outside strings, where lower-case text is common
+// and keeps nothing from being joined. One pass over the text for all
+// three.
 bool blocksJoining(std::string_view text) {
-  const auto at = [&](size_t i, std::string_view word) {
-    return text.size() - i >= word.size() && text.compare(i, word.size(), word) == 0;
-  };
-  static constexpr std::array<LetterPair, 3> pairs{{{'I', 'F'}, {'R', 'E'}, {'E', 'L'}}};
-  return findLetterPairs(text, pairs, [&](size_t i) {
-    switch (text[i]) {
-      case 'I':
-        return true;
-      case 'R':
-        return at(i, "RETURN");
+  static constexpr std::array<LetterPair, 3> pairs{{{'i', 'f'}, {'r', 'e'}, {'e', 'l'}}};
+  // Whether text[quotesTo] lies in a string: the quotes before it are
+  // counted as far as the last find in other than capitals.
+  size_t quotesTo = 0;
+  bool inString = false;
+  return findLetterPairsInAnyCase(text, pairs, [&](size_t i) {
+    // The letters as one word each, compared whole in any case and in
+    // capitals.
+    bool capitals;
+    switch (text[i] | caseBit) {
+      case 'i':
+        capitals = text[i] == 'I' && text[i + 1] == 'F';
+        break;
+      case 'r':
+        if (text.size() - i < 6) return false;
+        if (!lettersInAnyCase<4>(text, i, "RETU") || !lettersInAnyCase<2>(text, i + 4, "RN"))
+          return false;
+        capitals = text.compare(i, 6, "RETURN") == 0;
+        break;
       default:
-        return at(i, "ELSE");
+        if (text.size() - i < 4 || !lettersInAnyCase<4>(text, i, "ELSE")) return false;
+        capitals = text.compare(i, 4, "ELSE") == 0;
     }
+    if (capitals) return true;
+    for (; quotesTo < i; ++quotesTo) inString = inString != (text[quotesTo] == '"');
+    return !inString;
   });
 }
 

@@ -18,6 +18,11 @@ bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 // (A.B, .5), never an operator.
 bool continuesWord(unsigned char c) { return isLetter(c) || isDigit(c) || c == '.'; }
 
+// Around the line number BASIC's loader skips TABs as it skips blanks.
+bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+// Before a number it also skips line feeds.
+bool skippedBeforeANumber(char c) { return isBlankOrTab(c) || c == '\n'; }
+
 // Characters next to which a blank is never needed: "^" and the operators
 // and separators * + , - / and : ; < = > ? @ (the codes strictly between
 // ")" and "0", and strictly between "9" and "A"), but not ".": A. B and
@@ -40,13 +45,18 @@ constexpr auto noBlankNeededAfter = byCode(needsNoBlankBesideCode);
 constexpr auto noBlankNeededBefore =
     byCode([](unsigned c) { return needsNoBlankBesideCode(c) || c == '"' || c == ' '; });
 
-// Asked at the characters that need a closer look: the first letter is
-// tested before the rest is compared.
-bool startsWith(std::string_view line, int position, std::string_view word) {
+// The letter c in either case: c with its case bit set is the lower-case
+// letter, and no byte but the two letters becomes it so.
+bool isLetterInAnyCase(char c, char lower) { return static_cast<char>(c | caseBit) == lower; }
+
+// The interpreter reads keywords in any case: the word, given in lower case,
+// in any case at the position. Asked at the characters that need a closer
+// look: the first letter is tested before the rest is compared.
+bool startsWith(std::string_view line, int position, std::string_view lowerWord) {
   const auto at = static_cast<size_t>(position - 1);
-  if (line.size() - at < word.size()) return false;
-  for (size_t j = 0; j < word.size(); ++j)
-    if (line[at + j] != word[j]) return false;
+  if (line.size() - at < lowerWord.size()) return false;
+  for (size_t j = 0; j < lowerWord.size(); ++j)
+    if (!isLetterInAnyCase(line[at + j], lowerWord[j])) return false;
   return true;
 }
 
@@ -66,74 +76,111 @@ bool runsOn(std::string_view line, int p, std::string_view word) {
   return after < line.size() && continuesWord(static_cast<unsigned char>(line[after]));
 }
 
-// A rewritten line that holds nothing but its number - blanks, digits,
-// blanks (20'X with its remark deleted gives 20): BASIC stops loading a
-// program at such a line.
+// A rewritten line that holds nothing but its number - blanks or TABs,
+// digits, blanks or TABs (20'X with its remark deleted gives 20): BASIC
+// stops loading a program at such a line.
 bool onlyItsNumber(std::string_view line) {
   size_t i = 0;
   const size_t n = line.size();
-  while (i < n && line[i] == ' ') ++i;
+  while (i < n && isBlankOrTab(line[i])) ++i;
   const size_t digits = i;
   while (i < n && isDigit(static_cast<unsigned char>(line[i]))) ++i;
   if (i == digits) return false;
-  while (i < n && line[i] == ' ') ++i;
+  while (i < n && isBlankOrTab(line[i])) ++i;
   return i == n;
 }
 
 // The padding the rewriter keeps behind the line and behind its output:
-// a block read or copied at any place of the line stays within it.
+// a block read or copied at any place of the line stays within it. Behind
+// the line it holds a byte that no test looks for: no blank, digit, letter,
+// quote or zero byte.
 constexpr size_t blockPadding = 2 * byteBlockSize;
+constexpr char paddingByte = '\x01';
 
-// The line number and the blanks after it: up to the first blank and every
-// blank that directly follows it; 0 when the line holds no blank. The line
-// in is followed by padding, which holds no blank.
-int prefixLengthOf(const char* in, size_t n) {
+// The line number as BASIC reads it, and the length of the line-number
+// prefix: what BASIC skips before the number (blanks, TABs, line feeds), its
+// digits and the blanks and TABs right after them (20<TAB>A$="X", as the
+// interpreter saves a line typed with a TAB); 0 when the line does not
+// begin with digits. The prefix ends where the statement text begins, so it
+// never holds a keyword, a remark or a quote, however the line is typed
+// (10PRINT"A  B"). The line in is followed by padding, which holds no blank
+// and no digit.
+struct NumberAndPrefix {
+  LineNumber number;
+  size_t prefixLength;
+};
+NumberAndPrefix numberAndPrefixOf(std::string_view line, const char* in) {
   size_t i = 0;
-  unsigned blanks;
-  while ((blanks = ByteBlock(in + i).equal(' ').bits()) == 0)
-    if ((i += byteBlockSize) >= n) return 0;
-  i += firstPlace(blanks);
-  unsigned others;
-  while ((others = ~ByteBlock(in + i).equal(' ').bits() & 0xFFFFu) == 0) i += byteBlockSize;
-  return static_cast<int>(i + firstPlace(others));
+  LineNumber number;
+  // A plain number - the usual one - is read with its length: the skipped
+  // characters and the digits.
+  if (const auto plain = plainNumber::read(line)) {
+    number = plain->value;
+    i = static_cast<size_t>(plain->length);
+    if (i == 0) return {number, 0};
+  } else {
+    // The number goes on with a point or an exponent (10.5, 10E1=1): BASIC
+    // reads the digits alone as the line number all the same.
+    while (skippedBeforeANumber(in[i])) ++i;
+    const size_t digits = i;
+    while (isDigit(static_cast<unsigned char>(in[i]))) ++i;
+    if (i == digits) return {basicValInFull(line), 0};
+    number = basicValInFull(line.substr(0, i));
+  }
+  // The blanks and TABs after the digits, a block at a time.
+  for (;;) {
+    const ByteBlock block(in + i);
+    const unsigned others = ~(block.equal(' ') | block.equal('\t')).bits() & 0xFFFFu;
+    if (others != 0) return {number, i + firstPlace(others)};
+    i += byteBlockSize;
+  }
 }
 
 // The places of a block at which the scan outside strings and DATA needs
 // more than a copy: a quote, the remark mark, the first two letters of DATA
-// and REM ("D" and "R" alone, as in PRINT or AND, begin neither), and where
-// blanks may be deleted, a blank. It reads p[0..16].
+// and REM in any case ("D" and "R" alone, as in PRINT or AND, begin
+// neither), a NUL, and where blanks may be deleted, a blank. It reads
+// p[0..16].
 unsigned placesToLookAt(const char* p, bool blanks) {
   const ByteBlock here(p);
-  const ByteBlock next(p + 1);
-  const unsigned others = (here.equal('"') | here.equal('\'') | (here.equal('D') & next.equal('A')) |
-                           (here.equal('R') & next.equal('E')))
-                              .bits();
-  return blanks ? others | here.equal(' ').bits() : others;
+  const ByteBlock hereFolded = here.folded();
+  const ByteBlock nextFolded = ByteBlock(p + 1).folded();
+  const BytePlaces others = here.equal('"') | here.equal('\'') |
+                            (hereFolded.equal('d') & nextFolded.equal('a')) |
+                            (hereFolded.equal('r') & nextFolded.equal('e'));
+  // Folded, a NUL is a blank: where blanks are looked at, one test finds
+  // both.
+  return blanks ? (others | hereFolded.equal(' ')).bits() : (others | here.equal('\0')).bits();
 }
 
-// The places that end a string literal, and those that end DATA.
-unsigned quotesIn(const char* p) { return ByteBlock(p).equal('"').bits(); }
+// The places that end a string literal, and those that end DATA: and a
+// NUL ends both.
+unsigned quotesIn(const char* p) {
+  const ByteBlock block(p);
+  return (block.equal('"') | block.equal('\0')).bits();
+}
 unsigned quotesAndColonsIn(const char* p) {
   const ByteBlock block(p);
-  return (block.equal('"') | block.equal(':')).bits();
+  return (block.equal('"') | block.equal(':') | block.equal('\0')).bits();
 }
 
 }  // namespace
 
 const LineDisposition& LineRewriter::rewrite(std::string_view line) {
   const size_t end = line.size();
-  // The line is scanned from a copy followed by zero bytes, so that blocks
-  // may be read at any place of it. A zero byte, as the end of the line,
-  // lets no blank before it go. The buffers only grow: a resize to a
-  // greater length would fill the bytes it adds, line after line.
+  // The line is scanned from a copy followed by padding, so that blocks may
+  // be read at any place of it. The padding, as the end of the line, lets
+  // no blank before it go. The buffers only grow: a resize to a greater
+  // length would fill the bytes it adds, line after line.
   if (input_.size() < end + blockPadding) input_.resize(end + blockPadding);
   char* const in = input_.data();
   std::memcpy(in, line.data(), end);
-  std::memset(in + end, 0, blockPadding);
+  std::memset(in + end, paddingByte, blockPadding);
 
-  const LineNumber lineNumber = basicVal(line);
-  const int prefixLength = prefixLengthOf(in, end);
-  const auto prefixSize = static_cast<size_t>(prefixLength);
+  const NumberAndPrefix numberAndPrefix = numberAndPrefixOf(line, in);
+  const LineNumber lineNumber = numberAndPrefix.number;
+  const size_t prefixSize = numberAndPrefix.prefixLength;
+  const int prefixLength = static_cast<int>(prefixSize);
   const int lineLength = length(line);
 
   const RewriteObserver& observer = ctx_.observer;
@@ -232,9 +279,8 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
   // Outside strings and DATA, with protection decided: plain characters
   // are copied, blanks kept or deleted and string literals copied whole,
   // up to a character that needs the closer look below: the remark mark,
-  // REM or DATA. No word starts with a blank, and it is no remark. Returns
-  // where it stopped; the end of the line also when that is inside a
-  // string literal.
+  // REM, DATA or a NUL. No word starts with a blank, and it is no remark.
+  // Returns where it stopped, also when that is inside a string literal.
   const auto copyPlainAndBlanks = [&](size_t i) {
     // The counts are kept in locals here: a store of a char may alias any
     // variable whose address is taken, so the captured ones would be read
@@ -277,9 +323,12 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
           from = at + needless;
           continue;
         }
-        // RE and DA that begin neither REM nor DATA (RETURN, READ, DARK)
-        // are copied on with the run.
-        if ((c == 'R' && at[2] != 'M') || (c == 'D' && (at[2] != 'T' || at[3] != 'A'))) continue;
+        // RE and DA that begin neither REM nor DATA (RETURN, READ, DARK),
+        // in any case, are copied on with the run.
+        if ((isLetterInAnyCase(c, 'r') && !isLetterInAnyCase(at[2], 'm')) ||
+            (isLetterInAnyCase(c, 'd') &&
+             (!isLetterInAnyCase(at[2], 't') || !isLetterInAnyCase(at[3], 'a'))))
+          continue;
         copyByteBlock(to, from);
         to += at - from;
         if (c == '"') {
@@ -301,10 +350,10 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
       *to++ = '"';
       emitted = static_cast<size_t>(to - out);
       const size_t closing = copyUpTo(static_cast<size_t>(quote + 1 - in), quotesIn);
-      if (closing == end) {
+      if (in[closing] != '"') {  // the end of the line, or a NUL
         inString = true;
-        countDeleted(end);
-        return end;
+        countDeleted(closing);
+        return closing;
       }
       to = out + emitted;
       *to++ = '"';
@@ -319,7 +368,7 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
   size_t i = prefixSize;
   // A first character that can begin neither a string nor DATA gets past
   // both tests: protection is decided at it, before the scan.
-  if (i < end && in[i] != '"' && in[i] != 'D') {
+  if (i < end && in[i] != '"' && in[i] != '\0' && !isLetterInAnyCase(in[i], 'd')) {
     protectionTested = true;
     if (ctx_.protect.protectStep(lineNumber) == Protection::Protected) {
       scanEndsAt(static_cast<int>(i) + 1, static_cast<int>(i) + 1);
@@ -341,11 +390,13 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
 
     const int p = static_cast<int>(i) + 1;
     const char c = in[i];
+    // BASIC reads a line up to a NUL byte, if it holds one, and no further.
+    if (c == '\0') break;
     bool keep = true;
 
     if (c == '"') inString = !inString;
     if (!inString) {
-      if (startsWith(line, p, "DATA") && beginsWord(line, p) && !runsOn(line, p, "DATA"))
+      if (startsWith(line, p, "data") && beginsWord(line, p) && !runsOn(line, p, "data"))
         inData = true;
       else if (c == ':')
         inData = false;
@@ -366,10 +417,10 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
       }
 
       bool remark = c == '\'';
-      if (!remark && startsWith(line, p, "REM") && beginsWord(line, p)) {
+      if (!remark && startsWith(line, p, "rem") && beginsWord(line, p)) {
         // REMAINDER, REM5, REM.X are names to the interpreter. Older BASICs
         // read a remark there, so nothing is joined behind such a line.
-        remark = !runsOn(line, p, "REM");
+        remark = !runsOn(line, p, "rem");
         if (!remark) runsToLineEnd = true;
       }
       if (remark) {
@@ -395,13 +446,26 @@ const LineDisposition& LineRewriter::rewrite(std::string_view line) {
     ++i;
   }
 
-  scanEndsAt(lineLength + 1, lineLength);
+  const bool stoppedAtNul = i < end;
+  if (stoppedAtNul)
+    scanEndsAt(static_cast<int>(i) + 1, static_cast<int>(i) + 1);
+  else
+    scanEndsAt(lineLength + 1, lineLength);
 
   // A line lying wholly inside a string or DATA never reached the test in
   // the scan; it is as protected as any other line.
   if (!protectionTested && ctx_.protect.protectStep(lineNumber) == Protection::Protected)
     return writeAlone(asRead());
 
+  if (stoppedAtNul) {
+    // The NUL and what follows it are copied as they are, and nothing may be
+    // joined behind the line: BASIC would not read it. A line that holds
+    // nothing but its number before the NUL is a bare number to BASIC,
+    // which stops loading the program there: it stays as it is, alone.
+    const std::string_view t = withPrefix(line.substr(i));
+    if (emitted == 0) return writeAlone(t);
+    return dispose(LineDisposition::Kind::Combine, t, lineNumber, prefixLength, true);
+  }
   if (inString && inData) {
     // A quote opened inside DATA is part of the item (DATA 12" PIZZA), and
     // BASIC reads the item on to the end of the line: no quote is added,

@@ -85,8 +85,8 @@ TEST_F(TokenizedInput, TheCommandLineReadsThemToo) {
   const std::string tokenized = readFile(fixtures / "forms.tok");
   writeFile(dir / "forms.tok", tokenized);
   writeFile(dir / "forms.asc", readFile(fixtures / "forms.asc"));
-  const std::string counts = ": 43 lines read, 0 combined (it uses MERGE), 18 blanks deleted, 5 remarks deleted, 2286";
-  const std::string saved = " -> 2116 bytes (7.4% saved)\n";
+  const std::string counts = ": 43 lines read, 0 combined (it uses MERGE), 19 blanks deleted, 5 remarks deleted, 2286";
+  const std::string saved = " -> 2115 bytes (7.5% saved)\n";
   RunResult r = runGronch(dir.path(), "", {"forms.tok", "a.bas"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "gronch: forms.tok" + counts + " (1600 tokenized)" + saved);

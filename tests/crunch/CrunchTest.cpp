@@ -81,15 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CrunchedProgram,
     ::testing::Values(
         CrunchCase{"FeaturesSpaces", "features", "features.spaces.bas", {"Y", "N", "N", "N"}, {},
-                   {8, 0, 39, 0}},
+                   {8, 0, 40, 0}},
         CrunchCase{"FeaturesRemarks", "features", "features.remarks.bas", {"N", "Y", "N", "N"}, {},
                    {8, 0, 0, 4}},
         CrunchCase{"FeaturesCombine", "features", "features.combine.bas", {"N", "N", "Y", "N"}, {},
-                   {8, 10, 0, 0}},
+                   {8, 13, 0, 0}},
         CrunchCase{"FeaturesProtect", "features", "features.protect.bas", {"N", "N", "N", "Y"},
                    featuresProtected, {8, 0, 0, 0}},
         CrunchCase{"FeaturesAll", "features", "features.all.bas", {"Y", "Y", "Y", "Y"},
-                   featuresProtected, {8, 8, 34, 4}},
+                   featuresProtected, {8, 11, 35, 4}},
         CrunchCase{"LunarAll", "lunar", "lunar.all.bas", {"y", "Y", "y", "Y"}, {"5", "330", "1130"},
                    {12, 39, 316, 21}}),
     [](const ::testing::TestParamInfo<CrunchCase>& p) { return std::string(p.param.label); });

@@ -110,12 +110,9 @@ const std::vector<Text> erlProgram{
     "110 RESUME NEXT",
 };
 
-const std::vector<Difference> differences{
-    // With no blank after its number, DATA is part of the line-number prefix
-    // and is not seen, and the quote mark in the item is taken for a remark.
-    {"DataWithoutBlankAfterNumber", {"10 READ A$ : PRINT A$", "20DATA IT'S"},
-     {false, true, false, false}, {}, "IT'S\n", "IT\n"},
-};
+// Every form found so far to change a program is mended; a new one goes here
+// until it is.
+const std::vector<Difference> differences{};
 
 // Cases that once changed a program, or come close to the rules above, and
 // that gronch keeps as they ran.
@@ -132,8 +129,12 @@ const std::vector<Difference> kept{
     // protected numbers of lines that do not exist.
     {"ProtectedErlLineKeepsItsNumber", erlProgram, {true, true, true, true}, manyMissingThen(30),
      "DIVISION FAILED\nDONE\n", "DIVISION FAILED\nDONE\n"},
-    // With no blank after its number, a REM is part of the line-number
-    // prefix; such a line stands alone, so nothing is joined into the remark.
+    // With no blank after its number, DATA begins right after the digits:
+    // the quote mark in the item is no remark.
+    {"DataWithoutBlankAfterNumber", {"10 READ A$ : PRINT A$", "20DATA IT'S"},
+     {false, true, false, false}, {}, "IT'S\n", "IT'S\n"},
+    // With no blank after its number, a REM begins right after the digits,
+    // so nothing is joined into the remark.
     {"RemarkWithoutBlankAfterNumber",
      {"10 PRINT \"START\"", "20REM NO BLANK AFTER THE NUMBER", "30 PRINT \"END\""},
      {false, false, true, false}, {}, "START\nEND\n", "START\nEND\n"},

@@ -6,6 +6,7 @@
 
 #include "CrunchInvariants.h"
 #include "Crunching.h"
+#include "RewriteInvariants.h"
 #include "RunGronch.h"
 
 namespace gronch::testing {
@@ -75,6 +76,53 @@ TEST(CrunchViolations, SeeEachKindOfFault) {
     EXPECT_EQ(checks::crunchViolations({"10 A=1", second}, {"10 A=1:" + second.substr(3)}, {}).size(), 1u)
         << second;
   }
+}
+
+// The checks of the statements see each fault, and take the sound crunch
+// beside it for sound.
+TEST(CrunchViolations, SeeWhatACrunchDoesToTheStatements) {
+  using namespace std::string_literals;
+  struct Case {
+    std::vector<Text> input, output;
+    size_t faults;
+  };
+  const Case cases[] = {
+      // String literals, however the line is typed.
+      {{"10PRINT\"A  B\";5"}, {"10PRINT\"A B\";5\""}, 1},
+      {{"10PRINT\"A  B\";5"}, {"10PRINT\"A  B\";5"}, 0},
+      {{"20 PRINT \"DON'T\" ' A \"B  C\""}, {"20 PRINT\"DON'T\" "}, 0},
+      {{"30 PRINT \"OPEN  "}, {"30 PRINT\"OPEN  \""}, 0},
+      {{"40 x$ = \"A  B\"\0 \"C  D\""s}, {"40 x$=\"A  B\"\0 \"C  D\""s}, 0},
+      // A kept remark holds nothing joined behind it.
+      {{"10 rem title", "20 print 1"}, {"10 rem title:print 1"}, 1},
+      {{"10 rem title", "20 print 1"}, {"10 rem title", "20 print 1"}, 0},
+      {{"10 X=1:REM A", "20 ' B"}, {"10 X=1:REM A", "20 ' B"}, 0},
+      {{"10 REM A", "20 X=1"}, {"10 '", "20 X=1"}, 0},
+      {{"10 DATA IT'S", "20 X=1"}, {"10 DATA IT'S:X=1"}, 0},
+      {{"10 REMAINDER=1", "20 X=1"}, {"10 REMAINDER=1:X=1"}, 0},
+      // Nothing joined behind IF, ELSE, RETURN in any case, or a NUL.
+      {{"10 if x then 50", "20 y=1"}, {"10 if x then 50:y=1"}, 1},
+      {{"10 X=1", "20 Else PRINT", "30 Y=1"}, {"10 X=1:Else PRINT:Y=1"}, 1},
+      {{"10 X=1\0"s, "20 Y=1"}, {"10 X=1\0:Y=1"s}, 1},
+      {{"10 X=1 ' \0 IF"s, "20 Y=1"}, {"10 X=1 :Y=1"}, 0},
+      {{"10 RETURN", "20 REM X", "30 Y=1"}, {"10 RETURN", "30 Y=1"}, 0},
+      {{"10 PRINT \"if\"", "20 Y=1"}, {"10 PRINT\"if\":Y=1"}, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(checks::statementViolations(c.input, c.output).size(), c.faults)
+        << c.input[0] << " -> " << c.output[0];
+
+  // A line BASIC reads as a bare number: TABs count as blanks, and BASIC
+  // reads no further than a NUL.
+  EXPECT_EQ(checks::crunchViolations({"10 PRINT", "20\t'X"}, {"10 PRINT", "20\t", ""}, {}).size(), 1u);
+  EXPECT_EQ(checks::crunchViolations({"10 PRINT", "20 'X\0"s}, {"10 PRINT", "20 \0"s, ""}, {}).size(),
+            1u);
+  EXPECT_TRUE(checks::crunchViolations({"10 PRINT", "20\t\0X"s}, {"10 PRINT", "20\t\0X"s, ""}, {})
+                  .empty());
+  // Line numbers are the digits BASIC reads: 20D + 1 and 20D+1 are both
+  // line 20, though a number read on from the digits differs.
+  EXPECT_TRUE(
+      checks::crunchViolations({"10 GOTO 20", "20D + 1"}, {"10 GOTO 20", "20D+1", ""}, {}).empty());
 }
 
 class EveryCrunch : public ::testing::TestWithParam<std::string> {};

@@ -93,7 +93,8 @@ struct BlockCase {
 
 class PendingLine : public ::testing::TestWithParam<BlockCase> {};
 
-// IF and RETURN are found as letter groups anywhere in the pending line.
+// IF, RETURN and ELSE are found as letter groups anywhere in the pending
+// line in capitals, and in any case outside strings.
 TEST_P(PendingLine, HoldingIfOrReturnTakesNothingBehindIt) {
   Combining c(true);
   const std::string& first = GetParam().pending;
@@ -107,7 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BlockCase{"10 IF X THEN 50", false}, BlockCase{"10 RETURN", false},
                       BlockCase{"10 DIFF=1", false}, BlockCase{"10 PRINT \"IF\"", false},
                       BlockCase{"10 X=1:RETURN", false}, BlockCase{"10 PRINT \"RET\"", true},
-                      BlockCase{"10 I=F", true}, BlockCase{"10 if x then 50", true},
+                      BlockCase{"10 I=F", true},
+                      // Typed in any other case, outside strings only.
+                      BlockCase{"10 if x then 50", false}, BlockCase{"10 x=1:Return", false},
+                      BlockCase{"10 eLsE print 1", false}, BlockCase{"10 PRINT \"if so\"", true},
+                      BlockCase{"10 PRINT \"a\";diff", false},
+                      BlockCase{"10 PRINT \"a\" + \"else\" + \"return\"", true},
+                      BlockCase{"10 a=1234567890123456789012345return", false},
                       // An ELSE without its IF skips the rest of its line.
                       BlockCase{"10 ELSE PRINT \"B\"", false},
                       BlockCase{"10 PRINT \"ELSEWHERE\"", false}, BlockCase{"10 PRINT \"ELS\"", true},
@@ -201,9 +208,9 @@ TEST(LineCombiner, ADroppedLineLeavesThePendingLineAsItWas) {
   EXPECT_EQ(out, (Lines{"10 A=1:C=3"}));
 }
 
-// Only a prefix of digits followed by blanks may be dropped in a join. Any
-// other line stands alone: a remark hidden in its prefix (20REM X) would
-// swallow what was joined behind it.
+// Only a prefix of digits, with or without blanks or TABs after them, may be
+// dropped in a join. Any other line stands alone: a remark hidden in its
+// prefix (20REM X) would swallow what was joined behind it.
 struct PrefixCase {
   const char* name;
   LineDisposition line;
@@ -228,7 +235,11 @@ INSTANTIATE_TEST_SUITE_P(
         PrefixCase{"LetterInPrefix", combine("50A B=3", 50, 4), {"10 A=1", "50A B=3", "90 Z=9"}},
         PrefixCase{"SeveralBlanks", combine("60   F=6", 60, 5), {"10 A=1:F=6:Z=9"}},
         PrefixCase{"EightDigitsAndMore", combine("000000065 G=7", 65, 10), {"10 A=1:G=7:Z=9"}},
-        PrefixCase{"NothingAfterPrefix", combine("70 ", 70, 3), {"10 A=1::Z=9"}}),
+        PrefixCase{"NothingAfterPrefix", combine("70 ", 70, 3), {"10 A=1::Z=9"}},
+        PrefixCase{"Tabs", combine("75\t \tB=2", 75, 5), {"10 A=1:B=2:Z=9"}},
+        PrefixCase{"DigitsAlone", combine("80PRINT\"A  B\"", 80, 2), {"10 A=1:PRINT\"A  B\":Z=9"}},
+        PrefixCase{"DigitsAloneOfEight", combine("12345678", 12345678, 3),
+                   {"10 A=1", "12345678", "90 Z=9"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // Also with nothing pending: 10REM X would take the next line into its remark.

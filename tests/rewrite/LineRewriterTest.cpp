@@ -15,6 +15,7 @@ namespace gronch {
 namespace {
 
 using Kind = LineDisposition::Kind;
+using namespace std::string_literals;
 
 // What the rewriter reported, in order: "header 100 prefix 4 blanks 3
 // remarks 0: 100 A=1", "scanned 5 to 9".
@@ -132,6 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{on, off, "100   X = 1", Kind::Combine, "100   X=1", 2, 0},
         RewriteCase{on, off, "110 ", Kind::Combine, "110 ", 0, 0},
         RewriteCase{on, off, "10PRINT A = 1", Kind::Combine, "10PRINT A=1", 2, 0},
+        RewriteCase{on, off, "  120  X = 1", Kind::Combine, "  120  X=1", 2, 0},
+        // The digits alone, also where the number read goes on with an
+        // exponent or a point.
+        RewriteCase{on, off, "130E2 = 5", Kind::Combine, "130E2=5", 2, 0},
+        RewriteCase{on, off, "140.5 = 5", Kind::Combine, "140.5=5", 2, 0},
         // "." belongs to names and numbers: a blank beside it goes only
         // where the character on its other side lets it go. A. B and A.B
         // are different names, STEP .5 is not the name STEP.5.
@@ -231,6 +237,29 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{on, on, "60 X=5:DATA\"A , B\"", Kind::Combine, "60 X=5:DATA\"A , B\"", 0, 0}),
     gronch::testing::NameByLine{});
 
+// The interpreter reads REM and DATA in any case, by the same word rule;
+// the output keeps the case as typed.
+INSTANTIATE_TEST_SUITE_P(
+    KeywordsInAnyCase, Rewriting,
+    ::testing::Values(
+        RewriteCase{off, on, "10 rem hello", Kind::Drop, "", 0, 1},
+        RewriteCase{on, on, "20 x = 1 : Rem hi", Kind::Combine, "20 x=1:", 4, 1},
+        RewriteCase{on, off, "25 x = 1 : rEM a  b", Kind::WriteAlone, "25 x=1:rEM a  b", 4, 0},
+        RewriteCase{on, on, "30 premium = 5 : print premium", Kind::Combine,
+                    "30 premium=5:print premium", 4, 0},
+        RewriteCase{on, on, "40 data one  two", Kind::Combine, "40 data one  two", 0, 0},
+        RewriteCase{on, on, "45 x = 1 : DaTa  a  b", Kind::Combine, "45 x=1:DaTa  a  b", 4, 0},
+        RewriteCase{on, on, "50 ndata = 3 ' count", Kind::Combine, "50 ndata=3 ", 2, 1},
+        RewriteCase{off, on, "60 gosub 100rem call", Kind::Combine, "60 gosub 100", 0, 1},
+        RewriteCase{on, on, "70 remainder = 5", Kind::Combine, "70 remainder=5", 2, 0, true},
+        RewriteCase{off, on, "80 print \"a\":rem.x", Kind::Combine, "80 print \"a\":rem.x", 0, 0,
+                    true},
+        RewriteCase{on, on, "90 x = read + dark + dat", Kind::Combine, "90 x=read+dark+dat", 6, 0},
+        // From the last place of a block on.
+        RewriteCase{on, on, "40 x=1234567890123:rem x", Kind::Combine, "40 x=1234567890123:", 0, 1},
+        RewriteCase{on, on, "50 x=1234567890123:data 1 , 2", Kind::Combine,
+                    "50 x=1234567890123:data 1 , 2", 0, 0}));
+
 INSTANTIATE_TEST_SUITE_P(
     StringLiterals, Rewriting,
     ::testing::Values(
@@ -247,6 +276,55 @@ INSTANTIATE_TEST_SUITE_P(
                     0}),
     gronch::testing::NameByLine{});
 
+// With no blank after the number, the prefix is the digits alone: the
+// statement text is scanned from its first character, outside any string.
+INSTANTIATE_TEST_SUITE_P(
+    NoBlankAfterTheNumber, Rewriting,
+    ::testing::Values(
+        RewriteCase{on, on, "10PRINT\"GAME OVER  SCORE:\";5", Kind::Combine,
+                    "10PRINT\"GAME OVER  SCORE:\";5", 0, 0},
+        RewriteCase{on, on, "20PRINT\"A DON'T\"", Kind::Combine, "20PRINT\"A DON'T\"", 0, 0},
+        RewriteCase{on, on, "30\"A  B\" ' C", Kind::Combine, "30\"A  B\" ", 0, 1},
+        RewriteCase{on, on, "40DATA ONE  TWO", Kind::Combine, "40DATA ONE  TWO", 0, 0},
+        RewriteCase{on, on, "50PRINT\"END OK\": END", Kind::Combine, "50PRINT\"END OK\":END", 1,
+                    0},
+        RewriteCase{off, on, "60REM\" X", Kind::Drop, "", 0, 1},
+        RewriteCase{off, on, "70'\"A  B", Kind::Drop, "", 0, 1}));
+
+// A TAB counts as a blank beside the number, as the interpreter's loader
+// skips it, and is no part of a word.
+INSTANTIATE_TEST_SUITE_P(
+    TabsAroundTheNumberAndTheWords, Rewriting,
+    ::testing::Values(
+        RewriteCase{on, on, "20\tA$ = \"GAME OVER  NOW\"", Kind::Combine,
+                    "20\tA$=\"GAME OVER  NOW\"", 2, 0},
+        RewriteCase{off, on, "20\tREM", Kind::Drop, "", 0, 1},
+        RewriteCase{off, on, "\t30 \t'X", Kind::Drop, "", 0, 1},
+        RewriteCase{off, on, "40 X=1:\tREM Y", Kind::Combine, "40 X=1:\t", 0, 1},
+        RewriteCase{off, on, "50 GOSUB\t100REM CALL", Kind::Combine, "50 GOSUB\t100", 0, 1},
+        RewriteCase{off, on, "60 REM\tX", Kind::Drop, "", 0, 1},
+        RewriteCase{on, on, "70 X = 1:DATA\tA  B", Kind::Combine, "70 X=1:DATA\tA  B", 2, 0}));
+
+// BASIC reads a line up to a NUL byte and no further: the rest is copied as
+// it is, and nothing may be joined behind the line. Before the NUL it is
+// rewritten as any line; a remark there takes the NUL with it.
+INSTANTIATE_TEST_SUITE_P(
+    NulByte, Rewriting,
+    ::testing::Values(
+        RewriteCase{on, on, "10 PRINT 1 : \0 PRINT  2 ' X"s, Kind::Combine,
+                    "10 PRINT 1:\0 PRINT  2 ' X"s, 2, 0, true},
+        RewriteCase{off, off, "15 X = 1\0 : Y = 2"s, Kind::Combine, "15 X = 1\0 : Y = 2"s, 0, 0,
+                    true},
+        RewriteCase{on, off, "16 A = BCDEFGHIJ\0 : Y = 2"s, Kind::Combine,
+                    "16 A=BCDEFGHIJ\0 : Y = 2"s, 2, 0, true},
+        RewriteCase{off, off, "20 PRINT \"A\0B"s, Kind::Combine, "20 PRINT \"A\0B"s, 0, 0, true},
+        RewriteCase{on, on, "30 DATA A  B\0C"s, Kind::Combine, "30 DATA A  B\0C"s, 0, 0, true},
+        RewriteCase{off, on, "40 X=1:REM A\0B"s, Kind::Combine, "40 X=1:", 0, 1},
+        RewriteCase{off, off, "50 X=1:REM A\0B"s, Kind::WriteAlone, "50 X=1:REM A\0B"s, 0, 0},
+        // Only its number before the NUL: a bare number to BASIC, kept so.
+        RewriteCase{on, on, "60 \0REM"s, Kind::WriteAlone, "60 \0REM"s, 0, 0},
+        RewriteCase{on, on, "70\0"s, Kind::WriteAlone, "70\0"s, 0, 0}));
+
 TEST(LineRewriter, AReferencedRemarkLineSurvivesAsABareRemark) {
   Rewrite r(on, on);
   r.referToLines({0, 20, 50});
@@ -258,6 +336,7 @@ TEST(LineRewriter, AReferencedRemarkLineSurvivesAsABareRemark) {
   EXPECT_EQ(r.rewriter.rewrite("0 REM TOP").text, "0 '");
   // A line that would be left with nothing but its number.
   EXPECT_EQ(r.rewriter.rewrite("20'X").text, "20'");
+  EXPECT_EQ(r.rewriter.rewrite("20\tREM").text, "20\t'");
   EXPECT_EQ(r.references.count(), 3);
 
   // A line with statements before its remark is combinable as it is.
@@ -297,9 +376,18 @@ TEST(LineRewriter, ReportsTheCombineFieldsAndWhereTheScanEnded) {
   EXPECT_EQ(r.rewriter.lastScanPosition(), 5);  // nothing after the prefix
 
   d = r.rewriter.rewrite("150X=1");
-  EXPECT_EQ(d.prefixLength, 0);
+  EXPECT_EQ(d.prefixLength, 3);  // the digits alone
   EXPECT_EQ(d.lineNumber, 150);
   EXPECT_EQ(r.rewriter.lastScanPosition(), 7);
+
+  // BASIC reads the digits alone as the number, also where more could be
+  // read as one: 160E1 is line 160, 170.5 line 170.
+  for (const auto& [text, number] :
+       {std::pair{"160E1 = 5", 160}, {"170.5 = 5", 170}, {"180 .5", 180}}) {
+    d = r.rewriter.rewrite(text);
+    EXPECT_EQ(d.lineNumber, number) << text;
+    EXPECT_EQ(d.prefixLength, text[3] == ' ' ? 4 : 3) << text;
+  }
 }
 
 // Protection is a lookup: decided at the first character that gets past the
@@ -332,14 +420,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ProtectCase{"40 A = 1 : REM x", 4},
                       // A first "D" is looked at as DATA first.
                       ProtectCase{"40 DIM A(2)", 4},
+                      ProtectCase{"40 dim a(2)", 4},
                       ProtectCase{"40 REM only", 4},
                       // The closing quote is the first character past the tests.
                       ProtectCase{"40 \"A  B\" + C", 9},
                       // Wholly inside DATA or a string: decided after the scan.
                       ProtectCase{"40 DATA 1 , 2 , 3", 18},
+                      ProtectCase{"40 data 1 , 2", 14},
                       ProtectCase{"40 \"OPEN  ", 11},
                       ProtectCase{"40 ", 4},
-                      ProtectCase{"40", 1}),
+                      ProtectCase{"40 A\0 B"s, 4},
+                      ProtectCase{"40", 3}),
     gronch::testing::NameByLine{});
 
 TEST(LineRewriter, AnUnprotectedLineIsRewrittenWhateverIsProtected) {
@@ -393,13 +484,15 @@ TEST(LineRewriter, ReportsTheHeaderAndTheScannedPositionsUpToTheStop) {
   const Case cases[] = {
       // The scan stops at the remark.
       {"100 A=1:REM x", {"header 100 prefix 4 blanks 3 remarks 0: 100 A=1:REM x", "scanned 5 to 9"}, 9},
-      // No blank: the scan starts at the first digit.
-      {"10PRINT", {"header 10 prefix 0 blanks 3 remarks 0: 10PRINT", "scanned 1 to 7"}, 8},
+      // No blank: the scan starts after the digits.
+      {"10PRINT", {"header 10 prefix 2 blanks 3 remarks 0: 10PRINT", "scanned 3 to 7"}, 8},
       // Nothing after the prefix: nothing is scanned.
       {"40     ", {"header 40 prefix 7 blanks 3 remarks 0: 40     "}, 8},
       // Protected: the scan stops at the first character past the tests.
       {"30 X = 1", {"header 30 prefix 3 blanks 3 remarks 0: 30 X = 1", "scanned 4 to 4"}, 4},
       {"20 PRINT \"A  B\"", {"header 20 prefix 3 blanks 3 remarks 0: 20 PRINT \"A  B\"", "scanned 4 to 15"}, 16},
+      // The scan stops at a NUL byte.
+      {"10 X\0Y"s, {"header 10 prefix 3 blanks 3 remarks 0: 10 X\0Y"s, "scanned 4 to 5"}, 5},
   };
   for (const Case& c : cases) {
     Rewrite r(on, on);
