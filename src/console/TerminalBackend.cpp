@@ -86,7 +86,10 @@ TerminalBackend::TerminalBackend()
   session_.set(Change::keypad, c.keypadOn, c.keypadOff);
   session_.set(Change::frame, "", c.syncEnd);
   shown_.cursorVisible = 0;
-  session_.begin(c.askForSync ? syncQuery : "");
+  session_.begin(TerminalSession::Modes::keys, c.askForSync ? syncQuery : "");
+  // From here Ctrl-C and the other termination signals are only noted, and
+  // the main loop gives the terminal back with the last screen on it.
+  termination::deferred = 1;
 }
 
 void TerminalBackend::keepBelowScreen() {
@@ -158,6 +161,7 @@ void TerminalBackend::finish(const ScreenModel& model) {
 void TerminalBackend::leave(std::string_view after) {
   if (left_) return;
   left_ = true;
+  termination::deferred = 0;
   speaker_.mute();
   session_.end(after);
   unloadCapabilities();
@@ -170,8 +174,8 @@ std::unique_ptr<ScreenBackend> makeTerminalBackend() {
     return std::make_unique<TerminalBackend>();
   } catch (const std::runtime_error& e) {
     // A terminal without cursor addressing (an unset, unknown or dumb TERM)
-    // runs the dialog line by line.
-    std::fprintf(stderr, "gronch: %s; running without the full-screen display\n", e.what());
+    // runs the dialog line by line. The notice fits a line of 79 columns.
+    std::fprintf(stderr, "gronch: %s; line by line\n", e.what());
     return makeLineBackend(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
   }
 }

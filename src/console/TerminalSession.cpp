@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "basictext/Posix.h"
-#include "basictext/TerminationRequest.h"
 #include "console/Screen.h"
 #include "console/ScreenBackend.h"
 
@@ -69,12 +68,15 @@ void onStop(int) {
   errno = savedErrno;
 }
 
-// Keys one at a time, unechoed, Enter as CR; Ctrl-C still raises SIGINT.
-void takeRawModes(int fd) {
+void takeModes(int fd, TerminalSession::Modes modes) {
   if (tcgetattr(fd, &savedModes) != 0) return;
   rawModes = savedModes;
-  rawModes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
-  rawModes.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR));
+  if (modes == TerminalSession::Modes::keys) {
+    rawModes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
+    rawModes.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR));
+  } else {
+    rawModes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL));
+  }
   rawModes.c_cc[VMIN] = 1;
   rawModes.c_cc[VTIME] = 0;
   haveSavedModes = 1;
@@ -128,14 +130,11 @@ void TerminalSession::keepForSignals() const {
   copyInto(undoBytes, sizeof undoBytes, undoLength, undo);
 }
 
-void TerminalSession::begin(std::string_view extra) {
+void TerminalSession::begin(Modes modes, std::string_view extra) {
   terminalIn = inFd_;
   terminalOut = outFd_;
-  takeRawModes(inFd_);
+  takeModes(inFd_, modes);
   installHandlers();
-  // From here Ctrl-C and the other termination signals are only noted, and
-  // the main loop gives the terminal back with the last screen on it.
-  termination::deferred = 1;
   begun_ = true;
   std::string bytes(makeBytes, static_cast<std::size_t>(makeLength));
   bytes += extra;
@@ -145,7 +144,6 @@ void TerminalSession::begin(std::string_view extra) {
 void TerminalSession::end(std::string_view after) {
   if (!begun_ || ended_) return;
   ended_ = true;
-  termination::deferred = 0;
   sigaction(SIGTSTP, &previousStop, nullptr);
   sigaction(SIGWINCH, &previousWinch, nullptr);
   std::string bytes(undoBytes, static_cast<std::size_t>(undoLength));

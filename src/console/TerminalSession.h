@@ -1,7 +1,7 @@
-// The program's hold on the terminal: the modes it found and its own raw
-// ones, and what it changes on the terminal, each change as the bytes that
-// make it and the bytes that undo it. Changes are made in the order of
-// Change and undone in the reverse order.
+// The program's hold on the terminal: the modes it found and its own, and
+// what it changes on the terminal, each change as the bytes that make it
+// and the bytes that undo it. Changes are made in the order of Change and
+// undone in the reverse order.
 //
 // The signal handlers give the terminal back too: a termination signal
 // puts back the modes found and writes the undo bytes, and Ctrl-Z does so
@@ -41,10 +41,14 @@ class TerminalSession {
   void set(Change change, std::string makeBytes, std::string undoBytes);
   void setUndo(Change change, std::string undoBytes);
 
-  // Takes the terminal: its modes raw, the handlers of resize and Ctrl-Z in
-  // place, termination signals only noted; then writes the changes and
-  // after them extra.
-  void begin(std::string_view extra);
+  // The program's modes: keys one at a time, unechoed, with Enter as CR;
+  // or the same with Enter as LF, for a program that echoes what it reads.
+  // Ctrl-C still raises SIGINT.
+  enum class Modes { keys, unechoed };
+
+  // Takes the terminal: the modes set, the handlers of resize and Ctrl-Z in
+  // place; then writes the changes and after them extra.
+  void begin(Modes modes, std::string_view extra);
   // Gives it back as it was found (once), then writes after.
   void end(std::string_view after);
 
