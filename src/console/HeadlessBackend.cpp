@@ -173,8 +173,9 @@ class HeadlessBackend final : public ScreenBackend {
   }
   static std::string rowText(const ScreenModel& model, int row) {
     const auto& cells = model.cells[static_cast<std::size_t>(row - 1)];
+    const int end = usedColumns(model, row);
     std::string text;
-    for (int c = 0; c < usedColumns(model, row); ++c) text += cp437Utf8(cells[static_cast<std::size_t>(c)].character);
+    for (int c = 0; c < end; ++c) text += cp437Utf8(cells[static_cast<std::size_t>(c)].character);
     return text;
   }
   // The screen with the question - the last row with text at or above the
