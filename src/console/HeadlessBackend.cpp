@@ -3,8 +3,9 @@
 // final screen is printed as UTF-8 text when the program ends.
 //
 // The same backend, as the line backend, serves a terminal that cannot show
-// a screen: it prints each prompt before reading the typed line, and shows
-// the screen and takes a single key at the completion question.
+// a screen: it prints each prompt before reading the typed line, which it
+// echoes itself (TypedLines), and at the completion question shows the
+// screen with the question last and takes a single key.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "basictext/Posix.h"
 #include "console/Glyphs.h"
 #include "console/ScreenBackend.h"
+#include "console/TypedLines.h"
 
 namespace gronch {
 namespace {
@@ -35,7 +37,11 @@ constexpr char endOfInputKey[] = "\x1a";
 class HeadlessBackend final : public ScreenBackend {
  public:
   HeadlessBackend(int inFd, int outFd, int errFd, bool lineTerminal)
-      : inFd_(inFd), outFd_(outFd), errFd_(errFd), lineTerminal_(lineTerminal) {}
+      : inFd_(inFd),
+        outFd_(outFd),
+        errFd_(errFd),
+        lineTerminal_(lineTerminal),
+        typed_(lineTerminal ? TypedLines::take(inFd, outFd) : nullptr) {}
 
   bool headless() const override { return true; }
   void present(const ScreenModel& model) override {
@@ -47,8 +53,13 @@ class HeadlessBackend final : public ScreenBackend {
 
   std::string pollKey() override {
     if (lineTerminal_) {
-      // The question is on the screen: the screen is shown as it stands.
-      showScreen(last_);
+      // The question is on the screen: the screen is shown as it stands,
+      // with the question last.
+      showScreen(last_, true);
+      if (typed_) {
+        const std::optional<char> key = typed_->key();
+        return key ? std::string(1, *key) : std::string(endOfInputKey);
+      }
       if (std::optional<std::string> key = singleKey()) return *key;
     }
     std::optional<std::string> line = nextLine();
@@ -57,7 +68,7 @@ class HeadlessBackend final : public ScreenBackend {
     return line->substr(0, 1);
   }
   std::string waitKey() override { return pollKey(); }
-  std::optional<std::string> readWholeLine() override { return nextLine(); }
+  std::optional<std::string> readWholeLine() override { return typed_ ? typed_->line() : nextLine(); }
 
   void tone(int, int) override {}
 
@@ -67,14 +78,18 @@ class HeadlessBackend final : public ScreenBackend {
     writeIgnoringFailure(errFd_, line);  // one write, so the message stays one line
   }
 
-  void finish(const ScreenModel& model) override { showScreen(model); }
+  void finish(const ScreenModel& model) override {
+    showScreen(model);
+    if (typed_) typed_->release();
+  }
 
  private:
-  // Prints the screen, unless a line terminal already shows it just so.
-  void showScreen(const ScreenModel& model) {
+  // Prints the screen, unless a line terminal already shows it just so;
+  // for a question, the row above the cursor last, for the key after it.
+  void showScreen(const ScreenModel& model, bool question = false) {
     std::string text = screenText(model);
     if (lineTerminal_ && text == shownScreen_) return;
-    writeIgnoringFailure(outFd_, text);
+    writeIgnoringFailure(outFd_, question ? questionLast(model) : text);
     shownScreen_ = std::move(text);
   }
 
@@ -153,19 +168,32 @@ class HeadlessBackend final : public ScreenBackend {
     int lastRow = screenRows;
     while (lastRow > 0 && usedColumns(model, lastRow) == 0) --lastRow;
     std::string text;
-    for (int r = 1; r <= lastRow; ++r) {
-      const auto& cells = model.cells[static_cast<std::size_t>(r - 1)];
-      const int end = usedColumns(model, r);
-      for (int c = 0; c < end; ++c) text += cp437Utf8(cells[static_cast<std::size_t>(c)].character);
-      text += '\n';
-    }
+    for (int r = 1; r <= lastRow; ++r) text += rowText(model, r) + '\n';
     return text;
+  }
+  static std::string rowText(const ScreenModel& model, int row) {
+    const auto& cells = model.cells[static_cast<std::size_t>(row - 1)];
+    const int end = usedColumns(model, row);
+    std::string text;
+    for (int c = 0; c < end; ++c) text += cp437Utf8(cells[static_cast<std::size_t>(c)].character);
+    return text;
+  }
+  // The screen with the question - the last row with text at or above the
+  // cursor - moved below the others, and a blank after it.
+  static std::string questionLast(const ScreenModel& model) {
+    int question = model.cursorRow;
+    while (question > 0 && usedColumns(model, question) == 0) --question;
+    if (question == 0) return screenText(model);
+    ScreenModel others = model;
+    others.cells[static_cast<std::size_t>(question - 1)].fill(Cell{});
+    return screenText(others) + rowText(model, question) + ' ';
   }
 
   int inFd_;
   int outFd_;
   int errFd_;
   bool lineTerminal_;
+  std::unique_ptr<TypedLines> typed_;  // a line terminal's typing, where it is a terminal
   ScreenModel last_;         // a line terminal's last presented screen
   std::string shownScreen_;  // the screen text it printed last
   std::string buffer_;

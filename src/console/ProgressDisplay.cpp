@@ -1,6 +1,7 @@
 #include "console/ProgressDisplay.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "console/Palette.h"
@@ -66,58 +67,72 @@ void ProgressDisplay::showPass1Frame(std::string_view inputName) {
   screen_.write(reading);
 }
 
-// The slow half of showLinesRead: draws what the count would not cover
-// before it records it.
-void ProgressDisplay::recordLinesRead(long count) {
-  CountsReported& c = counts_;
-  // The recording keeps only the last count, which must cover the ones before.
-  if (linePending() || (c.linesReadPending && !(count >= c.linesRead && c.linesRead >= 0)))
-    screen_.settle();
-  c.linesRead = count;
-  c.linesReadPending = true;
-  c.referencesLast = false;
-  defer();
-  linesReadGrowing_ = count >= 0;
-  screen_.noteDeferredReport();
+template <typename Count>
+void ProgressDisplay::reportOtherCount(CountReport<Count>& c, Count value, bool isReferences) {
+  // The first report of a count while the other one is pending covers nothing.
+  if (c.pending || pending_ != Pending::counts) takeOver(Pending::counts);
+  c.pending = true;
+  storeCount(c, value, isReferences);
+  reported(value >= 0);
 }
 
-void ProgressDisplay::recordReferenceCount(Number count) {
-  CountsReported& c = counts_;
-  if (linePending() || (c.referencesPending && !(count >= c.references && c.references >= 0)))
+void ProgressDisplay::showOtherLinesRead(long count) { reportOtherCount(counts_.linesRead, count, false); }
+
+void ProgressDisplay::showOtherReferenceCount(Number count) {
+  reportOtherCount(counts_.references, count, true);
+}
+
+void ProgressDisplay::takeOver(Pending kind) {
+  screen_.settle();
+  pending_ = kind;
+  screen_.deferDrawing(&ProgressDisplay::catchUp, this);
+}
+
+void ProgressDisplay::reported(bool coverable) {
+  if (drawing_ == Drawing::atOnce || !coverable)
     screen_.settle();
-  c.references = count;
-  c.referencesPending = true;
-  c.referencesLast = true;
-  defer();
-  referencesGrowing_ = count >= 0;
-  screen_.noteDeferredReport();
+  else
+    screen_.noteDeferredReport();
+}
+
+void ProgressDisplay::catchUp(void* self) { static_cast<ProgressDisplay*>(self)->draw(); }
+
+// Only one kind is pending at a time; each part draws what it holds that
+// is not drawn yet.
+void ProgressDisplay::draw() {
+  pending_ = Pending::nothing;
+  drawCounts();
+  drawHeader();
+  drawScans();
 }
 
 void ProgressDisplay::drawCounts() {
-  CountsReported& c = counts_;
+  CountsReport& c = counts_;
   const auto linesRead = [&] {
+    if (!c.linesRead.pending) return;
     moveToValue(screen_, linesInput);
     screen_.setColour(brightWhite, black);
-    screen_.writeNumber(static_cast<Number>(c.linesRead));
+    screen_.writeNumber(static_cast<Number>(c.linesRead.value));
     screen_.setColour(white, black);
+    c.linesRead.pending = false;
   };
   const auto references = [&] {
+    if (!c.references.pending) return;
     moveToValue(screen_, linesReferenced);
     screen_.setColour(brightWhite, black);
-    screen_.writeNumber(c.references);
+    screen_.writeNumber(c.references.value);
     screen_.newLine();
     screen_.setColour(white, black);
+    c.references.pending = false;
   };
   // The two never overlap; the one reported last is drawn last, for the cursor.
   if (c.referencesLast) {
-    if (c.linesReadPending) linesRead();
-    if (c.referencesPending) references();
+    linesRead();
+    references();
   } else {
-    if (c.referencesPending) references();
-    if (c.linesReadPending) linesRead();
+    references();
+    linesRead();
   }
-  c.linesReadPending = false;
-  c.referencesPending = false;
 }
 
 // Written at the cursor, wherever the pass left it.
@@ -158,100 +173,96 @@ void ProgressDisplay::setFileNames(std::string_view inputName, std::string_view 
   outputName_.assign(outputName);
 }
 
-namespace {
-
-bool nonNegative(const PassTotals& t) {
-  return t.linesCombined >= 0 && t.blanksDeleted >= 0 && t.remarksDeleted >= 0;
-}
-
-}  // namespace
-
-// The slow half of showLineHeader.
 void ProgressDisplay::showOtherLineHeader(std::string_view line, LineNumber lineNumber,
                                           int prefixLength, const PassTotals& totals) {
-  // What the next header covers of the last one needs no drawing: totals
-  // that only grow, a line within the blanked cells (the names are the
-  // same, see setFileNames). Anything else is drawn before it is recorded
-  // over.
-  const bool covered = nonNegative(current_.totals) && noSmaller(totals, current_.totals);
-  if (countsPending() || (linePending() && !covered)) screen_.settle();
-  retireLine();
-  recordHeader(line, lineNumber, prefixLength, totals);
-  defer();
-  const bool longLine = line.size() > static_cast<std::size_t>(lineBlanks);
-  scansRecordable_ = !longLine;
-  headerCoverable_ = !longLine && nonNegative(totals);
-  screen_.noteDeferredReport();
-  // A longer line runs past the cells the next header blanks: drawn at once,
-  // as is every character scanned in it.
-  if (longLine) screen_.settle();
+  takeOver(Pending::line);
+  line_.store(line, lineNumber, prefixLength, totals);
+  reported(line_.coverable());
 }
 
-void ProgressDisplay::Overlay::putOther(Number x) {
+void ProgressDisplay::NumberTrail::writeOther(Number x) {
   if (!(x >= 0 && x < 65536 && static_cast<Number>(static_cast<unsigned>(x)) == x)) {
-    bringUpToDate();
+    formatKept();
     format(x);
     return;
   }
-  const auto whole = static_cast<unsigned>(x);
   constexpr unsigned powersOfTen[] = {1, 10, 100, 1000, 10000, 100000};
-  std::size_t i = 0;
-  while (whole >= powersOfTen[i + 1]) ++i;
-  lastOfDigits[i] = whole;
-  putAt[i] = ++puts;
-  lastIndex = i;
-  sameLengthFrom = i == 0 ? 0 : powersOfTen[i];
-  sameLengthTo = std::min(powersOfTen[i + 1], 65536u);
+  const auto whole = static_cast<unsigned>(x);
+  unsigned d = 0;
+  while (whole >= powersOfTen[d + 1]) ++d;
+  keep(whole, d);
+  sameIndex_ = d;
+  sameFrom_ = d == 0 ? 0 : powersOfTen[d];
+  sameTo_ = std::min(powersOfTen[d + 1], 65536u);
 }
 
-void ProgressDisplay::Overlay::bringUpToDate() {
-  for (;;) {
-    std::size_t oldest = putAt.size();
-    for (std::size_t i = 0; i < putAt.size(); ++i)
-      if (putAt[i] != 0 && (oldest == putAt.size() || putAt[i] < putAt[oldest])) oldest = i;
-    if (oldest == putAt.size()) break;
-    format(static_cast<Number>(lastOfDigits[oldest]));
-    putAt[oldest] = 0;
-  }
-  puts = 0;
-  sameLengthFrom = 1;
-  sameLengthTo = 0;
+void ProgressDisplay::NumberTrail::formatKept() {
+  for (int d = static_cast<int>(last_.size()) - 1; d >= 0; --d)
+    if ((lengths_ >> d) & 1u) format(static_cast<Number>(last_[static_cast<std::size_t>(d)]));
+  lengths_ = 0;
+  sameTo_ = 0;
 }
 
-void ProgressDisplay::Overlay::format(Number x) {
+void ProgressDisplay::NumberTrail::format(Number x) {
   char text[numberTextCapacity];
   const int n = formatNumber(x, text);
-  std::copy(text, text + n, cells);
-  length = std::max(length, n);
+  std::memcpy(cells_, text, static_cast<std::size_t>(n));
+  length_ = std::max(length_, n);
 }
 
-std::string_view ProgressDisplay::Overlay::take() {
-  bringUpToDate();
-  const std::string_view text(cells, static_cast<std::size_t>(length));
-  length = 0;
-  return text;
+std::string_view ProgressDisplay::NumberTrail::take() {
+  formatKept();
+  const std::string_view cells(cells_, static_cast<std::size_t>(length_));
+  length_ = 0;
+  return cells;
+}
+
+// A scan that runs on is stored; any other is drawn at once, one position
+// after the other, each as MID$(line, p, 1) in the next cell.
+void ProgressDisplay::showOtherScan(std::string_view line, int first, int last) {
+  if (runsOn(line, first, last)) {
+    takeOver(Pending::line);
+    storeScan(first, last);
+    reported(line_.coverable());
+    return;
+  }
+  if (first > last) return;
+  screen_.settle();
+  LineReport& l = line_;
+  for (int p = first; p <= last; ++p) {
+    drawScanRun(line, p, 1, l.firstCell + l.scans);
+    ++l.scans;
+    l.lastPosition = p;
+  }
+  l.scansDrawn = l.scans;
 }
 
 void ProgressDisplay::drawHeader() {
-  LineReported& l = current_;
-  l.headerPending = false;
-  // What earlier lines left, drawn as they drew it, before this header.
-  if (const std::string_view left = numberLeftover_.take(); !left.empty()) {
+  LineReport& l = line_;
+  if (l.headerDrawn) return;
+  l.headerDrawn = true;
+  // What the lines not drawn left in the number fields, before this header.
+  if (const std::string_view left = numberTrail_.take(); !left.empty()) {
     moveToValue(screen_, scanningLine);
     screen_.setColour(lightRed, black);
     screen_.write(left);
   }
-  if (const std::string_view left = positionLeftover_.take(); !left.empty()) {
+  if (const std::string_view left = positionTrail_.take(); !left.empty()) {
     moveToValue(screen_, scanningPosition);
     screen_.setColour(lightRed, black);
     screen_.write(left);
   }
+  drawHeaderLine();
+  drawHeaderTotals();
+}
 
+// The line number, the line itself, the labels and the names.
+void ProgressDisplay::drawHeaderLine() {
   moveToLabel(screen_, scanningLine);
   screen_.setColour(white, black);
   writeLabel(screen_, scanningLine);
   screen_.setColour(lightRed, black);
-  screen_.writeNumber(l.lineNumber);
+  screen_.writeNumber(line_.lineNumber);
   screen_.newLine();
   screen_.newLine();
   // Wipes the previous line and its highlighting.
@@ -259,7 +270,7 @@ void ProgressDisplay::drawHeader() {
   screen_.newLine();
   screen_.moveTo(3, 1);
   screen_.setColour(white, black);
-  screen_.write(l.textView());
+  screen_.write(line_.textView());
   screen_.newLine();
   moveToLabel(screen_, scanningPosition);
   writeLabel(screen_, scanningPosition);
@@ -274,8 +285,11 @@ void ProgressDisplay::drawHeader() {
   writeLabel(screen_, outputFile);
   screen_.setColour(brightWhite, black);
   screen_.write(outputName_);
-  // The totals so far, before this line is processed.
-  const PassTotals& totals = l.totals;
+}
+
+// The totals so far, before this line is processed.
+void ProgressDisplay::drawHeaderTotals() {
+  const PassTotals& totals = line_.totals;
   moveToLabel(screen_, linesCombined);
   screen_.setColour(white, black);
   writeLabel(screen_, linesCombined);
@@ -297,81 +311,39 @@ void ProgressDisplay::drawHeader() {
   screen_.setColour(white, black);
 }
 
-// The slow half of showScanned: a scan that does not run on in the line of
-// the header put off is drawn at once, character by character.
-void ProgressDisplay::recordScanned(std::string_view line, int first, int last) {
-  if (first > last) return;
-  LineReported& l = current_;
-  // The counts are drawn first, as they were reported first.
-  if (countsPending()) screen_.settle();
-  // The recording holds a plain run: one character after the other of the
-  // line of the header, each in the cell where the header wrote it.
-  if (!l.any || line.data() != l.source || first != l.nextPosition || l.length > lineBlanks) {
-    screen_.settle();
-    for (int p = first; p <= last; ++p) {
-      drawOneScan(line, p);
-      ++l.scans;
-      l.lastPosition = p;
-    }
-    l.scansDrawn = l.scans;
-    l.nextPosition = l.prefixLength + 1 + l.scans;
-    return;
-  }
-  l.scans += last - first + 1;
-  l.nextPosition = last + 1;
-  l.lastPosition = last;
-  defer();
-  scansRecordable_ = true;
-  screen_.noteDeferredReport();
-}
-
-// One highlight, as drawn for each character: the character in light red in
-// the cell cellIndex names, then the position after its label.
-void ProgressDisplay::drawOneScan(std::string_view line, int position) {
-  const int cellIndex = current_.firstCell + current_.scans;
-  const int row = cellIndex / screenColumns;
-  screen_.moveTo(row + 1, cellIndex - screenColumns * row + 1);
-  screen_.setColour(lightRed, black);
-  // As MID$(line, p, 1): nothing is drawn for a position past the end.
-  if (position >= 1 && position <= static_cast<int>(line.size()))
-    screen_.write(line.substr(static_cast<std::size_t>(position - 1), 1));
-  moveToValue(screen_, scanningPosition);
-  screen_.writeNumber(position);
-  screen_.newLine();
-  screen_.setColour(white, black);
-}
-
-// The highlights not drawn yet, at once: the characters of a plain run lie
-// side by side, and of the positions shown one after the other only the
-// last, the longest, stays.
+// The scans not drawn yet run on from the position after those drawn, each
+// in the cell where the header wrote its character.
 void ProgressDisplay::drawScans() {
-  LineReported& l = current_;
-  const int firstCell = l.firstCell + l.scansDrawn;
-  const int first = firstCell - (lineFirstCell - 1);  // its position in the line
-  const int last = std::min(l.firstCell + l.scans - lineFirstCell, l.length);
-  if (first <= last) {
-    const int row = firstCell / screenColumns;
-    screen_.moveTo(row + 1, firstCell - screenColumns * row + 1);
-    screen_.setColour(lightRed, black);
-    screen_.write(l.textView().substr(static_cast<std::size_t>(first - 1),
-                                      static_cast<std::size_t>(last - first + 1)));
-  }
-  screen_.setColour(lightRed, black);
-  moveToValue(screen_, scanningPosition);
-  screen_.writeNumber(l.lastPosition);
-  screen_.newLine();
-  screen_.setColour(white, black);
+  LineReport& l = line_;
+  if (l.scansDrawn == l.scans) return;
+  drawScanRun(l.textView(), l.prefixLength + 1 + l.scansDrawn, l.scans - l.scansDrawn,
+              l.firstCell + l.scansDrawn);
   l.scansDrawn = l.scans;
 }
 
-void ProgressDisplay::catchUp(void* self) { static_cast<ProgressDisplay*>(self)->drawPending(); }
-
-void ProgressDisplay::drawPending() {
-  // Once drawn, nothing is put off that a report could record over.
-  linesReadGrowing_ = referencesGrowing_ = scansRecordable_ = headerCoverable_ = false;
-  if (countsPending()) drawCounts();
-  if (current_.headerPending) drawHeader();
-  if (current_.scansDrawn < current_.scans) drawScans();
+// The highlights of count positions from first on, in the cells from cell
+// on, as drawing them one by one leaves them: each position's character of
+// text (none past either end) in light red in its cell, row by row so that
+// cells past the bottom row land on it as a move there would put them; then
+// the last position after its label, which covers those before it.
+void ProgressDisplay::drawScanRun(std::string_view text, int first, int count, int cell) {
+  const int from = std::max(first, 1);
+  const int to = std::min(first + count - 1, static_cast<int>(text.size()));
+  for (int p = from; p <= to;) {
+    const int c = cell + (p - first);
+    const int row = c / screenColumns;
+    const int column = c - screenColumns * row;
+    const int n = std::min(to - p + 1, screenColumns - column);
+    screen_.moveTo(row + 1, column + 1);
+    screen_.setColour(lightRed, black);
+    screen_.write(text.substr(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(n)));
+    p += n;
+  }
+  screen_.setColour(lightRed, black);
+  moveToValue(screen_, scanningPosition);
+  screen_.writeNumber(first + count - 1);
+  screen_.newLine();
+  screen_.setColour(white, black);
 }
 
 // Leaves the colour light red for the completion that follows.

@@ -50,10 +50,19 @@ TerminalColour terminalColourFor(Colour pc, ColourMode mode) {
   return t;
 }
 
+std::string_view terminalGlyphBytes(std::uint8_t byte, bool utf8Terminal) {
+  // cp437Utf8 gives bytes 32-126 as themselves.
+  if (utf8Terminal || (byte >= 32 && byte <= 126)) return cp437Utf8(byte);
+  return "?";
+}
+
 char32_t terminalGlyph(std::uint8_t byte, bool utf8Terminal) {
-  if (byte >= 32 && byte <= 126) return byte;
-  if (!utf8Terminal) return U'?';
-  return cp437CodePoint(byte);
+  // Decoded from the glyph's bytes: one byte, or a PC glyph of two or three.
+  const std::string_view b = terminalGlyphBytes(byte, utf8Terminal);
+  const auto at = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(b[i])); };
+  if (b.size() == 1) return at(0);
+  if (b.size() == 2) return (at(0) & 0x1F) << 6 | (at(1) & 0x3F);
+  return (at(0) & 0x0F) << 12 | (at(1) & 0x3F) << 6 | (at(2) & 0x3F);
 }
 
 int byteForTypedCharacter(char32_t c, bool utf8Terminal) {

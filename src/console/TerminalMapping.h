@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/Screen.h"
 
@@ -38,9 +39,11 @@ struct TerminalColour {
 
 TerminalColour terminalColourFor(Colour pc, ColourMode mode);
 
-// The code point a cell holding `byte` shows: bytes 32-126 themselves, every
-// other byte its PC glyph on a UTF-8 terminal and '?' elsewhere. Never a
-// control character.
+// What a cell holding `byte` shows, as the bytes sent to the terminal:
+// bytes 32-126 themselves, every other byte its PC glyph on a UTF-8
+// terminal and '?' elsewhere. Never a control character.
+std::string_view terminalGlyphBytes(std::uint8_t byte, bool utf8Terminal);
+// The same glyph as a code point.
 char32_t terminalGlyph(std::uint8_t byte, bool utf8Terminal);
 
 // The byte a typed character stands for: ASCII itself; on a UTF-8 terminal a

@@ -1,10 +1,10 @@
-// The progress display records the frequent reports and draws them only when
+// The progress display stores the frequent reports and draws them only when
 // the screen is read. Whenever it is read, the model must be what drawing
-// every call at once leaves. Checked here side by side: the calls that the
-// real passes make on a program go to the progress display and to the eager
-// drawing written out below, and after every call the two screens - all
-// 2,000 cells with their colours, the cursor and the current colour - must
-// be equal.
+// every report at once leaves. Checked here side by side: the calls that the
+// real passes make on a program go to a progress display that draws when
+// read and to one that draws at once, and after every call the two screens -
+// all 2,000 cells with their colours, the cursor and the current colour -
+// must be equal.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,154 +23,12 @@
 namespace gronch::testing {
 namespace {
 
-// The drawing of every report at once, step by step as the screens are
-// laid out: the reference the recording display is held to.
-class EagerDisplay {
- public:
-  explicit EagerDisplay(Screen& screen) : s_(screen) {}
-
-  void showPass1Frame(std::string_view inputName) {
-    s_.moveTo(4, 1);
-    s_.setColour(7, 0);
-    s_.write("Number of lines input: ");
-    s_.moveTo(6, 1);
-    s_.write("Number of lines referenced: ");
-    s_.moveTo(2, 1);
-    s_.write("Reading in " + std::string(inputName) +
-             " and recording all referenced line numbers");
-  }
-  void showLinesRead(long n) {
-    s_.moveTo(4, 23);
-    s_.setColour(15, 0);
-    s_.writeNumber(static_cast<Number>(n));
-    s_.setColour(7, 0);
-  }
-  void showReferenceCount(Number n) {
-    s_.moveTo(6, 28);
-    s_.setColour(15, 0);
-    s_.writeNumber(n);
-    s_.newLine();
-    s_.setColour(7, 0);
-  }
-  void showNotAscii(std::string_view inputName) {
-    s_.setColour(12, 0);
-    s_.newLine();
-    s_.write("**** '" + std::string(inputName) + "' is not an ASCII file ****");
-    s_.newLine();
-    s_.newLine();
-    s_.setColour(7, 0);
-  }
-  void showSorting() {
-    s_.moveTo(10, 1);
-    s_.setColour(31, 0);
-    s_.write("Sorting Referenced Line Numbers");
-    s_.setColour(7, 0);
-  }
-  void showLineHeader(std::string_view line, LineNumber n, int prefixLength,
-                      std::string_view inputName, std::string_view outputName,
-                      const PassTotals& t) {
-    s_.moveTo(1, 1);
-    s_.setColour(7, 0);
-    s_.write("Scanning line:");
-    s_.setColour(12, 0);
-    s_.writeNumber(n);
-    s_.newLine();
-    s_.newLine();
-    s_.write(std::string(255, ' '));
-    s_.newLine();
-    s_.moveTo(3, 1);
-    s_.setColour(7, 0);
-    s_.write(line);
-    s_.newLine();
-    s_.moveTo(8, 1);
-    s_.write("Scanning position:   ");
-    s_.newLine();
-    s_.newLine();
-    s_.moveTo(1, 26);
-    s_.write("Input file: ");
-    s_.setColour(15, 0);
-    s_.write(inputName);
-    s_.moveTo(1, 53);
-    s_.setColour(7, 0);
-    s_.write("Output file: ");
-    s_.setColour(15, 0);
-    s_.write(outputName);
-    s_.moveTo(10, 1);
-    s_.setColour(7, 0);
-    s_.write("Number of lines combined:");
-    s_.setColour(12, 0);
-    s_.writeNumber(t.linesCombined);
-    s_.newLine();
-    s_.setColour(7, 0);
-    s_.newLine();
-    s_.write("Number of spaces deleted:");
-    s_.setColour(12, 0);
-    s_.writeNumber(static_cast<Number>(t.blanksDeleted));
-    s_.newLine();
-    s_.setColour(7, 0);
-    s_.newLine();
-    s_.write("Number of REM statements deleted:");
-    s_.setColour(12, 0);
-    s_.writeNumber(t.remarksDeleted);
-    s_.newLine();
-    s_.setColour(7, 0);
-    cellIndex_ = 160 + prefixLength;
-  }
-  // The scan of positions first to last: each drawn as it is reported.
-  void showScanned(std::string_view line, int first, int last) {
-    for (int p = first; p <= last; ++p) showScanned(line, p);
-  }
-  void showScanned(std::string_view line, int p) {
-    const int r = cellIndex_ / 80;
-    s_.moveTo(r + 1, cellIndex_ - 80 * r + 1);
-    s_.setColour(12, 0);
-    if (p >= 1 && p <= static_cast<int>(line.size()))
-      s_.write(line.substr(static_cast<size_t>(p - 1), 1));
-    ++cellIndex_;
-    s_.setColour(12, 0);
-    s_.moveTo(8, 19);
-    s_.writeNumber(p);
-    s_.newLine();
-    s_.setColour(7, 0);
-  }
-  void showFinalTotals(int lastPosition, const PassTotals& t) {
-    s_.setColour(12, 0);
-    s_.moveTo(8, 19);
-    s_.writeNumber(lastPosition);
-    s_.newLine();
-    s_.moveTo(10, 26);
-    s_.writeNumber(t.linesCombined);
-    s_.newLine();
-    s_.moveTo(12, 26);
-    s_.writeNumber(static_cast<Number>(t.blanksDeleted));
-    s_.newLine();
-    s_.moveTo(14, 34);
-    s_.writeNumber(t.remarksDeleted);
-    s_.newLine();
-  }
-  void showCompletion() {
-    s_.moveTo(3, 1);
-    s_.write(std::string(255, ' '));
-    s_.newLine();
-    s_.moveTo(3, 1);
-    s_.setColour(14, 0);
-    s_.write("Program Complete. Do you wish to GRONCH another program (Y/N) ");
-    s_.newLine();
-    s_.tone(1000, 6);
-    s_.tone(660, 5);
-    s_.setColour(7, 0);
-  }
-
- private:
-  Screen& s_;
-  int cellIndex_ = 0;
-};
-
 // A deferral that forgets what skipped lines leave behind: it keeps the
-// last header and its scans and draws only those. The check must catch it.
+// last header and its scans and has only those drawn, at once. The check
+// must catch it.
 class ForgetfulDeferral {
  public:
-  explicit ForgetfulDeferral(Screen& screen) : s_(screen), eager_(screen) {}
+  explicit ForgetfulDeferral(Screen& screen) : s_(screen), eager_(screen, ProgressDisplay::Drawing::atOnce) {}
   ~ForgetfulDeferral() { s_.settle(); }
 
   void showLineHeader(std::string_view line, LineNumber n, int prefixLength,
@@ -178,7 +36,6 @@ class ForgetfulDeferral {
                       const PassTotals& t) {
     header_ = Header{std::string(line), n, prefixLength, std::string(inputName),
                      std::string(outputName), t};
-    lastLine_ = line;
     positions_.clear();
     defer();
   }
@@ -209,20 +66,21 @@ class ForgetfulDeferral {
   void draw() {
     if (header_) {
       const Header& h = *header_;
-      eager_.showLineHeader(h.line, h.n, h.prefixLength, h.inputName, h.outputName, h.totals);
+      line_ = h.line;
+      eager_.showLineHeader(line_, h.n, h.prefixLength, h.inputName, h.outputName, h.totals);
       header_.reset();
     }
-    for (int p : positions_) eager_.showScanned(lastLine_, p);
+    for (int p : positions_) eager_.showScanned(line_, p);
     positions_.clear();
   }
-  EagerDisplay& now() {
+  ProgressDisplay& now() {
     s_.settle();
     return eager_;
   }
   Screen& s_;
-  EagerDisplay eager_;
+  ProgressDisplay eager_;
   std::optional<Header> header_;
-  std::string lastLine_;
+  std::string line_;
   std::vector<int> positions_;
 };
 
@@ -374,7 +232,7 @@ std::string describe(const Script& script, size_t i) {
   return what;
 }
 
-// Replays the script on the eager drawing and on Display. With readEvery 0
+// Replays the script on a display that draws at once and on Display. With readEvery 0
 // the recording display is never read but at the end, so each prefix of the
 // calls is replayed on a fresh one - a copy of it brought up to date after
 // that call; otherwise one display is read after every readEvery calls, and
@@ -384,7 +242,7 @@ std::string firstDifference(const Script& script, size_t readEvery) {
   std::vector<ScreenModel> eager;
   {
     Screen screen;
-    EagerDisplay d(screen);
+    ProgressDisplay d(screen, ProgressDisplay::Drawing::atOnce);
     for (const Call& c : script.calls) {
       apply(script, c, d, screen);
       eager.push_back(screen.model());
@@ -413,7 +271,7 @@ std::string firstDifference(const Script& script, size_t readEvery) {
 
 void expectEqualEverywhere(const Script& script, const std::string& name) {
   ASSERT_GT(script.calls.size(), 3u) << name;
-  for (size_t readEvery : {size_t{0}, size_t{1}, size_t{7}, size_t{100}})
+  for (size_t readEvery : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{100}})
     EXPECT_EQ(firstDifference<ProgressDisplay>(script, readEvery), "")
         << name << ", read every " << readEvery << " calls";
 }
@@ -503,6 +361,42 @@ TEST(ProgressDeferral, EqualsTheEagerDrawingWhenPass1FindsNoProgram) {
   const Script script = scriptOf(program);
   ASSERT_EQ(script.calls.back().kind, Call::Kind::NotAscii);
   expectEqualEverywhere(script, "not an ASCII file");
+}
+
+// Reports that the passes never make, which the display takes all the
+// same: counts and totals that fall or are negative, a line longer than the
+// blanked cells, and scans that do not run on from the last. Each fall
+// follows a header that is put off, so that only it shows the longer text.
+TEST(ProgressDeferral, EqualsTheEagerDrawingOnReportsThePassesNeverMake) {
+  using K = Call::Kind;
+  Script script;
+  script.lines = {"10 PRINT " + std::string(300, 'L'), "20 X", "5 Y = 1"};
+  script.calls = {{K::Clear},          {K::Pass1Frame},          {K::LinesRead, 1},
+                  {K::LinesRead, 120}, {K::LinesRead, 7},        {K::ReferenceCount, -400},
+                  {K::ReferenceCount, -3}, {K::LinesRead, 2},    {K::Sorting},
+                  {K::Clear},          {K::Header, 10, 0, 3, {}}, {K::Scanned, 4, 0, 309},
+                  {K::Header, 20, 1, 3, {}}};
+  const auto header = [&](int line, PassTotals t) {
+    script.calls.push_back({K::Header, line == 1 ? 20.0 : 5.0, line, line == 1 ? 3 : 2, t});
+  };
+  const PassTotals falls[][2] = {{{1000, 0, 0}, {7, 0, 0}},
+                                 {{7, 1000, 0}, {7, 7, 0}},
+                                 {{7, 7, 1000}, {7, 7, 7}},
+                                 {{-100, 7, 7}, {-9, 7, 7}}};
+  for (const auto& [before, after] : falls) {
+    header(2, before);
+    script.calls.push_back({K::Scanned, 3, 2, 7});
+    header(1, after);
+    script.calls.push_back({K::Scanned, 2, 1, 3});  // not after the prefix: drawn at once
+  }
+  script.calls.push_back({K::Scanned, -12, 1, -9});
+  script.calls.push_back({K::Scanned, 9, 1, 6});
+  // Line numbers whose texts grow shorter though the numbers grow.
+  for (const LineNumber n : {-100.0, 5.0, 10.5, 11.0, 2.0})
+    script.calls.push_back({K::Header, n, 2, 2, {}});
+  script.calls.push_back({K::FinalTotals, 4, -1, 0, {2, 7, 1}});
+  script.calls.push_back({K::Completion});
+  expectEqualEverywhere(script, "reports the passes never make");
 }
 
 TEST(ProgressDeferral, TheCheckCatchesADeferralThatForgetsLeftovers) {

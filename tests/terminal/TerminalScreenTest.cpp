@@ -239,6 +239,38 @@ TEST_P(LineByLine, ShowsEveryPromptOnceAndTakesTheLastAnswerAsAKey) {
   EXPECT_TRUE(modes.c_lflag & ECHO);
 }
 
+// Answers typed ahead all at once, as soon as the first prompt shows: the
+// notice fits 79 columns, each answer stands on its own prompt's line, and
+// the completion question is printed last, with the key after it.
+TEST_P(LineByLine, AnswersTypedAheadStandOnTheirOwnPromptsLines) {
+  TempDir dir;
+  writeFile(dir / "prog.bas", sampleProgram);
+  PtyTerminal t(dir.path(), TerminalSetup{60, 80, GetParam().term, "C.UTF-8"});
+  WAIT_FOR_TEXT(t, inputPrompt);
+  const std::vector<std::pair<std::string, std::string>> dialog = {
+      {inputPrompt, "prog"},   {outputPrompt, "out"},  {questions[0], "Y"},    {questions[1], "Y"},
+      {questions[2], "Y"},     {questions[3], "Y"},    {protectPrompt, "20"},  {protectPrompt, "0"}};
+  std::string typed;
+  for (const auto& [prompt, answer] : dialog) typed += answer + "\r";
+  t.type(typed);
+  WAIT_FOR_TEXT(t, completion);
+  const int first = t.findRow(inputPrompt);
+  ASSERT_EQ(first, 2) << t.dump();
+  EXPECT_EQ(t.rowText(1).rfind("gronch: ", 0), 0u) << t.dump();
+  EXPECT_LE(t.rowText(1).size(), 79u) << t.dump();
+  for (std::size_t i = 0; i < dialog.size(); ++i)
+    EXPECT_EQ(t.rowText(first + static_cast<int>(i)), dialog[i].first + " " + dialog[i].second) << t.dump();
+  // Nothing after the question, and the cursor waits after its blank.
+  const int question = t.findRow(completion);
+  for (int r = question + 1; r <= t.rows(); ++r) EXPECT_EQ(t.rowText(r), "") << t.dump();
+  EXPECT_EQ(t.cursor(), (std::pair<int, int>{question, static_cast<int>(std::string(completion).size()) + 2}))
+      << t.dump();
+  EXPECT_LT(t.findRow("Number of REM statements deleted:"), question) << t.dump();
+  t.type("n");
+  EXPECT_EQ(t.waitExit(), 0) << t.dump();
+  EXPECT_EQ(t.rowText(question), std::string(completion) + " n") << t.dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, LineByLine,
                          ::testing::Values(LineCase{"Dumb", "dumb"}, LineCase{"Unset", ""}),
                          [](const ::testing::TestParamInfo<LineCase>& p) { return std::string(p.param.name); });
