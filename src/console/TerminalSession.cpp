@@ -118,14 +118,14 @@ void writeToTerminal(int fd, std::string_view bytes) noexcept {
   static_cast<void>(writeAll(fd, bytes));
 }
 
-void TerminalSession::set(Change change, std::string makeBytes, std::string undoBytes) {
-  make_[static_cast<std::size_t>(change)] = std::move(makeBytes);
-  undo_[static_cast<std::size_t>(change)] = std::move(undoBytes);
+void TerminalSession::set(Change change, std::string make, std::string undo) {
+  make_[static_cast<std::size_t>(change)] = std::move(make);
+  undo_[static_cast<std::size_t>(change)] = std::move(undo);
   keepForSignals();
 }
 
-void TerminalSession::setUndo(Change change, std::string undoBytes) {
-  undo_[static_cast<std::size_t>(change)] = std::move(undoBytes);
+void TerminalSession::setUndo(Change change, std::string undo) {
+  undo_[static_cast<std::size_t>(change)] = std::move(undo);
   keepForSignals();
 }
 
