@@ -11,9 +11,9 @@
 
 namespace gronch {
 
-class MainDriver {
+class Dialog {
  public:
-  explicit MainDriver(Screen& screen) : screen_(screen), display_(screen) {}
+  explicit Dialog(Screen& screen) : screen_(screen), display_(screen) {}
 
   // Runs until the user declines another program (status 0) or a failure
   // ends the program (status 1).

@@ -1,4 +1,4 @@
-#include "app/MainDriver.h"
+#include "app/Dialog.h"
 
 #include <chrono>
 #include <thread>
@@ -17,7 +17,7 @@ Text normaliseName(std::string_view typed) {
   return instr(name, ".") == 0 ? concat(name, ".BAS") : name;
 }
 
-int MainDriver::run() {
+int Dialog::run() {
   for (;;) {
     // The restart point: everything of the last run is forgotten.
     run_ = RunState{};
@@ -31,7 +31,7 @@ int MainDriver::run() {
   }
 }
 
-MainDriver::Outcome MainDriver::runFromFirstQuestion() {
+Dialog::Outcome Dialog::runFromFirstQuestion() {
   for (;;) {
     try {
       askNamesAndAnswers();
@@ -71,7 +71,7 @@ MainDriver::Outcome MainDriver::runFromFirstQuestion() {
   }
 }
 
-void MainDriver::askNamesAndAnswers() {
+void Dialog::askNamesAndAnswers() {
   run_.inputName = normaliseName(
       screen_.inputLine("Enter the name of the program to be GRONCHED [.BAS]: "));
   run_.options = Options{};
@@ -92,12 +92,12 @@ void MainDriver::askNamesAndAnswers() {
   }
 }
 
-void MainDriver::askProtectedLines() {
+void Dialog::askProtectedLines() {
   while (run_.protect.offer(screen_.inputNumber("Enter line number to protect (0 to Exit) "))) {
   }
 }
 
-void MainDriver::passOne() {
+void Dialog::passOne() {
   screen_.clear();
   files_.setBeforeBlockingRead([this] { screen_.present(); });
   files_.openInput(run_.inputName);
@@ -110,7 +110,7 @@ void MainDriver::passOne() {
   passes.orderSets();
 }
 
-void MainDriver::passTwo() {
+void Dialog::passTwo() {
   files_.reopenInput();
   files_.openOutput(run_.outputName);
   screen_.clear();
@@ -124,7 +124,7 @@ void MainDriver::passTwo() {
   display_.showFinalTotals(run_.lastScanPosition, passTotals(run_.counters));
 }
 
-MainDriver::Outcome MainDriver::askForAnotherProgram() {
+Dialog::Outcome Dialog::askForAnotherProgram() {
   display_.showCompletion();
   screen_.present();
   for (;;) {
