@@ -6,8 +6,8 @@
 #include <exception>
 #include <string>
 
-#include "app/BatchRun.h"
 #include "app/CommandLine.h"
+#include "app/CommandLineRun.h"
 #include "app/Dialog.h"
 #include "console/Screen.h"
 #include "posix/StandardStreams.h"
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   }
   gronch::termination::install();
   try {
-    return gronch::runBatch(c);
+    return gronch::runCommandLine(c);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "gronch: %s\n", e.what());
     return 1;

@@ -1,4 +1,4 @@
-#include "app/BatchRun.h"
+#include "app/CommandLineRun.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -97,9 +97,9 @@ const char* whyNothingCombined(const RunState& run) {
   return run.linesAscend ? "" : " (its line numbers do not rise)";
 }
 
-class BatchRun {
+class CommandLineRun {
  public:
-  BatchRun(const CommandLine& c, std::FILE* messages) : c_(c), messages_(messages) {}
+  CommandLineRun(const CommandLine& c, std::FILE* messages) : c_(c), messages_(messages) {}
 
   // True when the program was written or, in place, left as it was; false
   // when it failed, and with --check when crunching would change it.
@@ -233,14 +233,14 @@ class BatchRun {
 
 }  // namespace
 
-int runBatch(const CommandLine& c, std::FILE* messages) {
-  BatchRun batch(c, messages);
+int runCommandLine(const CommandLine& c, std::FILE* messages) {
+  CommandLineRun run(c, messages);
   bool allWritten = true;
   try {
     if (c.mode == CommandLine::Mode::InPlace || c.mode == CommandLine::Mode::Check) {
-      for (const std::string& file : c.files) allWritten = batch.crunch({file, file, true}) && allWritten;
+      for (const std::string& file : c.files) allWritten = run.crunch({file, file, true}) && allWritten;
     } else {
-      allWritten = batch.crunch({c.input, c.output});
+      allWritten = run.crunch({c.input, c.output});
     }
   } catch (const ReaderGone&) {
     return readerGoneStatus;
