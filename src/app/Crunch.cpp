@@ -4,7 +4,7 @@
 
 namespace gronch {
 
-CrunchResult crunchInMemory(const std::vector<Text>& program, const Options& options,
+CrunchResult crunchInMemory(const std::vector<Text>& program, const Answers& options,
                             const std::vector<LineNumber>& protectedLines) {
   RunState run;
   run.inputName = "IN.BAS";

@@ -8,7 +8,7 @@
 
 #include "basictext/Types.h"
 #include "refs/RunCounters.h"
-#include "rewrite/Options.h"
+#include "rewrite/Answers.h"
 
 namespace gronch {
 
@@ -18,10 +18,10 @@ struct CrunchResult {
   int lastScanPosition = 0;
 };
 
-// Options hold the answers as upper-cased texts ("Y" switches an option on).
+// The answers are upper-cased texts ("Y" switches an option on).
 // Throws BasicError (e.g. 5 for an empty line) and NotAsciiProgram as the
 // passes do.
-CrunchResult crunchInMemory(const std::vector<Text>& program, const Options& options,
+CrunchResult crunchInMemory(const std::vector<Text>& program, const Answers& options,
                             const std::vector<LineNumber>& protectedLines);
 
 }  // namespace gronch

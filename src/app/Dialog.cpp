@@ -36,7 +36,7 @@ Dialog::Outcome Dialog::runFromFirstQuestion() {
     try {
       askNamesAndAnswers();
       trap_.arm();
-      Options& o = run_.options;
+      Answers& o = run_.options;
       for (Text* answer : {&o.spaces, &o.remarks, &o.combine, &o.protect})
         *answer = upperAscii(*answer);
       if (o.nothingToDo()) return Outcome::AnotherProgram;  // a full restart
@@ -74,11 +74,11 @@ Dialog::Outcome Dialog::runFromFirstQuestion() {
 void Dialog::askNamesAndAnswers() {
   run_.inputName = normaliseName(
       screen_.inputLine("Enter the name of the program to be GRONCHED [.BAS]: "));
-  run_.options = Options{};
+  run_.options = Answers{};
   screen_.newLine();
   run_.outputName = normaliseName(
       screen_.inputLine("Enter the name for saving the GRONCHED program [.BAS]: "));
-  Options& o = run_.options;
+  Answers& o = run_.options;
   const std::pair<Text*, const char*> questions[] = {
       {&o.spaces, "Would you like extra spaces deleted? (Y/N) "},
       {&o.remarks, "Would you like REM statements deleted? (Y/N) "},

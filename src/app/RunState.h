@@ -6,14 +6,14 @@
 #include "refs/ProtectSet.h"
 #include "refs/ReferenceSet.h"
 #include "refs/RunCounters.h"
-#include "rewrite/Options.h"
+#include "rewrite/Answers.h"
 
 namespace gronch {
 
 struct RunState {
   Text inputName;
   Text outputName;
-  Options options;
+  Answers options;
   RunCounters counters;
   ReferenceSet references;
   ProtectSet protect;
