@@ -5,10 +5,7 @@
 #include <utility>
 
 #include "app/DisplayReports.h"
-#include "app/Passes.h"
 #include "basictext/BasicText.h"
-#include "basictext/Detokenizer.h"
-#include "refs/ReferenceScanner.h"
 
 namespace gronch {
 
@@ -20,8 +17,7 @@ Text normaliseName(std::string_view typed) {
 int Dialog::run() {
   for (;;) {
     // The restart point: everything of the last run is forgotten.
-    run_ = RunState{};
-    trap_.disarm();
+    settings_ = CrunchSettings{};
     screen_.prepare();
     switch (runFromFirstQuestion()) {
       case Outcome::AnotherProgram: continue;
@@ -33,57 +29,31 @@ int Dialog::run() {
 
 Dialog::Outcome Dialog::runFromFirstQuestion() {
   for (;;) {
-    try {
-      askNamesAndAnswers();
-      trap_.arm();
-      Answers& o = run_.options;
-      for (Text* answer : {&o.spaces, &o.remarks, &o.combine, &o.protect})
-        *answer = upperAscii(*answer);
-      if (o.nothingToDo()) return Outcome::AnotherProgram;  // a full restart
-      if (o.protectLines()) askProtectedLines();
-      passOne();
-      passTwo();
-      return askForAnotherProgram();
-    } catch (const NotAsciiProgram& e) {
-      // The scanner has shown the message; nothing has been written.
-      files_.abandonAll();
-      screen_.noteMessage(e.what());
-      return Outcome::Failed;
-    } catch (const ProtectedProgram& e) {
-      // Found at the first read, where a line that is not program text is.
-      files_.abandonAll();
-      display_.showProtected(run_.inputName);
-      screen_.noteMessage(e.what());
-      return Outcome::Failed;
-    } catch (const BasicError& e) {
-      // The one place where failures are handled.
-      files_.abandonAll();
-      if (!trap_.armed()) {
-        screen_.noteMessage(ErrorTrap::messageFor(e.code(), run_.inputName, e.message()));
-        return Outcome::Failed;
-      }
-      if (trap_.handle(e.code(), run_.inputName, screen_, e.message()) ==
-          ErrorTrap::Continuation::End)
-        return Outcome::Failed;
-      // Input not found: ask again from the first question, keeping the
-      // protected numbers accepted so far.
-    }
+    askNamesAndAnswers();
+    Answers& a = settings_.answers;
+    for (Text* answer : {&a.spaces, &a.remarks, &a.combine, &a.protect}) *answer = upperAscii(*answer);
+    if (a.nothingToDo()) return Outcome::AnotherProgram;  // a full restart
+    if (a.protectLines()) askProtectedLines();
+    const std::optional<Failure> failure = crunchTheProgram();
+    if (!failure) return askForAnotherProgram();
+    if (trap(*failure) == ErrorTrap::Continuation::End) return Outcome::Failed;
+    // Input not found: ask again from the first question, keeping the
+    // protected numbers accepted so far.
   }
 }
 
 void Dialog::askNamesAndAnswers() {
-  run_.inputName = normaliseName(
-      screen_.inputLine("Enter the name of the program to be GRONCHED [.BAS]: "));
-  run_.options = Answers{};
+  inputName_ = normaliseName(screen_.inputLine("Enter the name of the program to be GRONCHED [.BAS]: "));
+  settings_.answers = Answers{};
   screen_.newLine();
-  run_.outputName = normaliseName(
+  outputName_ = normaliseName(
       screen_.inputLine("Enter the name for saving the GRONCHED program [.BAS]: "));
-  Answers& o = run_.options;
+  Answers& a = settings_.answers;
   const std::pair<Text*, const char*> questions[] = {
-      {&o.spaces, "Would you like extra spaces deleted? (Y/N) "},
-      {&o.remarks, "Would you like REM statements deleted? (Y/N) "},
-      {&o.combine, "Would you like to combine lines? (Y/N) "},
-      {&o.protect, "Would you like to protect any lines? (Y/N) "},
+      {&a.spaces, "Would you like extra spaces deleted? (Y/N) "},
+      {&a.remarks, "Would you like REM statements deleted? (Y/N) "},
+      {&a.combine, "Would you like to combine lines? (Y/N) "},
+      {&a.protect, "Would you like to protect any lines? (Y/N) "},
   };
   for (const auto& [answer, question] : questions) {
     screen_.newLine();
@@ -93,35 +63,31 @@ void Dialog::askNamesAndAnswers() {
 }
 
 void Dialog::askProtectedLines() {
-  while (run_.protect.offer(screen_.inputNumber("Enter line number to protect (0 to Exit) "))) {
+  while (settings_.protect.offer(screen_.inputNumber("Enter line number to protect (0 to Exit) "))) {
   }
 }
 
-void Dialog::passOne() {
+std::optional<Failure> Dialog::crunchTheProgram() {
   screen_.clear();
-  files_.setBeforeBlockingRead([this] { screen_.present(); });
-  files_.openInput(run_.inputName);
-  display_.showPass1Frame(run_.inputName);
-  DisplayReports reports(display_, run_);
-  Passes passes(run_, reports.scanObserver());
-  while (!files_.atEnd()) passes.scanLine(files_.readLine());
-  display_.showSorting();
-  files_.closeAll();
-  passes.orderSets();
+  DisplayReports reports(screen_, display_, inputName_, outputName_);
+  return crunch(Source::file(inputName_), Sink::file(outputName_), settings_, reports.observer()).failure;
 }
 
-void Dialog::passTwo() {
-  files_.reopenInput();
-  files_.openOutput(run_.outputName);
-  screen_.clear();
-  DisplayReports reports(display_, run_);
-  const auto writeLine = [this](std::string_view line) { files_.writeLine(line); };
-  Passes passes(run_, {}, reports.rewriteObserver());
-  passes.beginPass2(writeLine);
-  while (!files_.atEnd()) passes.rewriteLine(files_.readLine());
-  passes.endPass2();
-  files_.closeAll();
-  display_.showFinalTotals(run_.lastScanPosition, passTotals(run_.counters));
+// Nothing has been written when a failure comes here.
+ErrorTrap::Continuation Dialog::trap(const Failure& failure) {
+  switch (failure.kind) {
+    case Failure::Kind::notAscii:
+      // The scanner's report has shown the message.
+      screen_.noteMessage(failure.ownMessage);
+      return ErrorTrap::Continuation::End;
+    case Failure::Kind::protectedProgram:
+      // Found at the first read, where a line that is not program text is.
+      display_.showProtected(inputName_);
+      screen_.noteMessage(failure.ownMessage);
+      return ErrorTrap::Continuation::End;
+    default:
+      return trap_.handle(failure.code, inputName_, screen_, failure.ownMessage);
+  }
 }
 
 Dialog::Outcome Dialog::askForAnotherProgram() {

@@ -1,5 +1,5 @@
-// The state of one run: the two names, the answers, the counters and the
-// two line-number sets. Reset completely by a full restart.
+// The state of one crunch: the two names, the answers, the counters and the
+// two line-number sets. Made anew for every crunch.
 #pragma once
 
 #include "basictext/Types.h"
