@@ -1,6 +1,7 @@
 // The one place where failures are handled: two tones, the message for the
 // failure's code at the cursor in bright white, and then either the dialog
-// again (input not found) or the end of the program.
+// again (input not found) or the end of the program. Its table gives every
+// failure its message, on the screen and in a command-line report.
 #pragma once
 
 #include <string_view>
