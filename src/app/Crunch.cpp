@@ -21,8 +21,8 @@ void notify(void (*hook)(void*), void* user) {
 void checkTheCrunch() {}
 
 // The two loops over the lines, each in a function of its own: written
-// inline among the steps around them, they took some 10 instructions more
-// per line (callgrind).
+// inline among the steps around them, they took some 5 instructions more
+// per line and pass (callgrind).
 template <class Lines>
 void scanAll(Lines& lines, Passes& passes) {
   while (!lines.atEnd()) passes.scanLine(lines.readLine());
