@@ -46,7 +46,7 @@ void runPasses(Input& input, CrunchOutput& output, RunState& run, const CrunchOb
   passes.orderSets();
 
   input.reopen();
-  output.open();
+  output.open(outcome);
   notify(o.passTwoBegins, o.user);
   passes.beginPass2(output.writer());
   rewriteAll(input.lines(), passes);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "basictext/FileErrors.h"
@@ -13,7 +14,11 @@ namespace gronch {
 
 void CrunchOutput::failed(const BasicError& e) { throw OutputFailed{e}; }
 
-void CrunchOutput::open() {
+void CrunchOutput::open(const CrunchOutcome& passOne) {
+  // A crunch is hardly ever longer than its input: room for it at once
+  // spares the copies of a growing buffer.
+  if (sink_.kind == Sink::Kind::standardOutput)
+    held_.reserve(static_cast<std::size_t>(std::max(passOne.inputBytes, passOne.asciiFormBytes)) + 2);
   try {
     if (sink_.leaveWhenSame) target_.emplace(resolvePathCase(sink_.path));
     if (sink_.kind == Sink::Kind::file) files_.openOutput(sink_.path);

@@ -29,8 +29,9 @@ class CrunchOutput {
   CrunchOutput(const CrunchOutput&) = delete;
   CrunchOutput& operator=(const CrunchOutput&) = delete;
 
-  // Pass 2 begins: creates the temporary file, or finds standard output open.
-  void open();
+  // Pass 2 begins: creates the temporary file, or finds standard output
+  // open. passOne holds what pass 1 read, the size the output is held in.
+  void open(const CrunchOutcome& passOne);
   // Where the combiner writes the lines; one writer for each kind of sink,
   // chosen here once, so that a line costs one indirect call.
   LineCombiner::LineWriter writer();
