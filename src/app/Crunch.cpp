@@ -1,10 +1,19 @@
 #include "app/Crunch.h"
 
-#include "app/CrunchInput.h"
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <string_view>
+
 #include "app/CrunchOutput.h"
 #include "app/Passes.h"
 #include "app/RunState.h"
 #include "basictext/Detokenizer.h"
+#include "basictext/FileErrors.h"
+#include "basictext/TextFile.h"
+#include "posix/StandardStreams.h"
 #include "refs/ReferenceScanner.h"
 
 namespace gronch {
@@ -14,21 +23,79 @@ void notify(void (*hook)(void*), void* user) {
   if (hook) hook(user);
 }
 
+// The input side, as the passes read it: the same steps for a file,
+// standard input or lines in memory. lines() is what the loops read, with
+// atEnd() and readLine(), the usual line inline.
+
+// Standard input for the passes: a descriptor of its own, so that closing
+// the input after a pass leaves descriptor 0 open.
+FileDescriptor standardInput() {
+  if (standardStreams::closedAtStart(STDIN_FILENO)) throw BasicError(errors::badFileNumber);
+  FileDescriptor fd(fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+  if (!fd) throw inputError(errno);
+  return fd;
+}
+
+// A file or standard input, through the crunch's TextFile. Pass 1 keeps the
+// bytes of an input that cannot be read twice, such as standard input, and
+// pass 2 reads them again.
+class FileInput {
+ public:
+  FileInput(const Source& source, TextFile& files) : source_(source), files_(files) {}
+
+  void open() {
+    if (source_.kind == Source::Kind::standardInput)
+      files_.openInput(standardInput());
+    else
+      files_.openInput(source_.path);
+  }
+  TextFile& lines() { return files_; }
+  // What pass 1 read, while the input is open.
+  void notePassOne(CrunchOutcome& outcome) const {
+    outcome.inputBytes = static_cast<long long>(files_.inputBytesRead());
+    if (files_.inputIsTokenized())
+      outcome.asciiFormBytes = static_cast<long long>(files_.asciiFormBytes());
+  }
+  void close() { files_.closeAll(); }  // no output is open yet
+  void reopen() { files_.reopenInput(); }
+
+ private:
+  const Source& source_;
+  TextFile& files_;
+};
+
+class MemoryInput {
+ public:
+  explicit MemoryInput(const std::vector<Text>& lines) : lines_(lines) {}
+
+  void open() { next_ = 0; }
+  MemoryInput& lines() { return *this; }
+  bool atEnd() const { return next_ == lines_.size(); }
+  std::string_view readLine() { return lines_[next_++]; }
+  void notePassOne(CrunchOutcome&) const {}
+  void close() {}
+  void reopen() { next_ = 0; }
+
+ private:
+  const std::vector<Text>& lines_;
+  std::size_t next_ = 0;
+};
+
 // The place for a check of the crunch, which is to compare the input and the
 // output as the interpreter reads them. Every line is written and nothing is
 // yet in its place: the temporary file is not renamed and standard output is
 // still held, so a failed check leaves every file as it was.
 void checkTheCrunch() {}
 
-// The two loops over the lines, each in a function of its own: written
-// inline among the steps around them, they took some 5 instructions more
-// per line and pass (callgrind).
+// The two loops over the lines, each in a function of its own: inlined
+// among the steps around them, they took some 5 instructions more per line
+// and pass (callgrind), more than the call costs.
 template <class Lines>
-void scanAll(Lines& lines, Passes& passes) {
+[[gnu::noinline]] void scanAll(Lines& lines, Passes& passes) {
   while (!lines.atEnd()) passes.scanLine(lines.readLine());
 }
 template <class Lines>
-void rewriteAll(Lines& lines, Passes& passes) {
+[[gnu::noinline]] void rewriteAll(Lines& lines, Passes& passes) {
   while (!lines.atEnd()) passes.rewriteLine(lines.readLine());
 }
 
