@@ -37,7 +37,7 @@ using gronch::LineNumber;
 using gronch::Text;
 
 struct FuzzCase {
-  gronch::Options options;
+  gronch::Answers options;
   std::vector<LineNumber> protect;  // as typed, only with the protect answer "Y"
   std::vector<Text> program;
   bool refused = false;  // a damaged tokenized program, or a line no reader hands out

@@ -23,9 +23,9 @@
 #include "refs/ReferenceScanner.h"
 #include "refs/ReferenceSet.h"
 #include "refs/RunCounters.h"
+#include "rewrite/Answers.h"
 #include "rewrite/LineCombiner.h"
 #include "rewrite/LineRewriter.h"
-#include "rewrite/Options.h"
 
 namespace {
 
@@ -71,10 +71,10 @@ std::int64_t programBytes() {
   return n;
 }
 
-Options allOptions() {
+Answers allOptions() {
   // Built whole rather than assigned: GCC 12 at -O3 warns falsely
   // (-Wrestrict) on assigning a short literal to a string.
-  return Options{Text("Y"), Text("Y"), Text("Y"), Text("N")};
+  return Answers{Text("Y"), Text("Y"), Text("Y"), Text("N")};
 }
 
 // Pass 1 over the whole program: the references it finds, in order.
@@ -116,7 +116,7 @@ BENCHMARK(BM_scanLine);
 void BM_rewrite(benchmark::State& state) {
   const auto& lines = program();
   const ReferenceSet ordered = collectReferences();
-  const Options options = allOptions();
+  const Answers options = allOptions();
   RunCounters counters;
   ReferenceSet references = ordered;
   ProtectSet protect;
@@ -144,7 +144,7 @@ BENCHMARK(BM_rewrite);
 void BM_accept(benchmark::State& state) {
   const auto& lines = program();
   const ReferenceSet ordered = collectReferences();
-  const Options options = allOptions();
+  const Answers options = allOptions();
   std::vector<LineDisposition> dispositions;
   // A disposition's text is valid until the rewriter's next line: the
   // texts are kept here, where they stay put.
@@ -220,7 +220,7 @@ BENCHMARK(BM_showLineHeader);
 void BM_crunchInMemory(benchmark::State& state) {
   const auto& lines = program();
   const std::vector<LineNumber> protectedLines{1000, 20000, 40000, 0};
-  const Options options{Text("Y"), Text("Y"), Text("Y"), Text("Y")};
+  const Answers options{Text("Y"), Text("Y"), Text("Y"), Text("Y")};
   for (auto _ : state) {
     CrunchResult r = crunchInMemory(lines, options, protectedLines);
     benchmark::DoNotOptimize(r);

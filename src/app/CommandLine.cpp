@@ -153,7 +153,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
   // No rewriting asked for: all three, as -a.
   if (!spaces && !remarks && !combine) spaces = remarks = combine = true;
   auto answer = [](bool on) { return Text(on ? "Y" : "N"); };
-  c.options = Options{answer(spaces), answer(remarks), answer(combine), answer(protect)};
+  c.options = Answers{answer(spaces), answer(remarks), answer(combine), answer(protect)};
 
   operands.insert(operands.end(), argv + optind, argv + argc);  // those after "--"
   for (const std::string& name : operands)

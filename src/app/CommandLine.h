@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "basictext/Types.h"
-#include "rewrite/Options.h"
+#include "rewrite/Answers.h"
 
 namespace gronch {
 
@@ -30,7 +30,7 @@ struct CommandLine {
 
   // The answers that the dialog would have been given: "Y" for each
   // rewriting switched on, protect "Y" when -p was given.
-  Options options;
+  Answers options;
   std::vector<LineRange> protectedLines;
   bool quiet = false;
 

@@ -1,16 +1,102 @@
-// Both passes over a program held in memory, with the real components and
-// no screen: the progress goes to observers that do nothing. For the fuzz
-// target, the benchmarks and tests that need the rewriting without files or
-// a dialog.
+// One crunch: both passes over one program, from where it is read to where
+// it goes, with the answers and the protected lines, the progress reported
+// to an observer. The dialog, the command line and the in-memory crunch (for
+// the fuzz target, the benchmarks and tests) all run this one sequence; it
+// draws nothing.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "app/Failure.h"
 #include "basictext/Types.h"
+#include "refs/ProtectSet.h"
+#include "refs/ReferenceSet.h"
 #include "refs/RunCounters.h"
-#include "rewrite/Options.h"
+#include "refs/ScanObserver.h"
+#include "rewrite/Answers.h"
+#include "rewrite/RewriteObserver.h"
 
 namespace gronch {
+
+// Where the program is read from.
+struct Source {
+  enum class Kind { file, standardInput, memory };
+  Kind kind = Kind::file;
+  std::string path;                          // file: as given, found ignoring case when missing
+  const std::vector<Text>* lines = nullptr;  // memory: the lines, without terminators
+  Text name;                                 // how the screen and the messages name it
+
+  static Source file(const std::string& path) { return {Kind::file, path, nullptr, path}; }
+  static Source standardInput() { return {Kind::standardInput, {}, nullptr, "(standard input)"}; }
+  static Source memory(const std::vector<Text>& lines, Text name) {
+    return {Kind::memory, {}, &lines, std::move(name)};
+  }
+};
+
+// Where the crunched program goes.
+struct Sink {
+  enum class Kind {
+    file,            // the output file, replaced only once it is complete
+    standardOutput,  // held until the crunch is complete, then written
+    memory,          // CrunchOutcome::lines
+    notWritten,      // nothing is written (--check): the crunch is measured and compared
+  };
+  Kind kind = Kind::file;
+  std::string path;  // file and notWritten: the target
+  Text name;         // how the messages name it
+  // In place: a target that already holds the crunch's very bytes is left
+  // as it is (CrunchOutcome::unchanged), not replaced.
+  bool leaveWhenSame = false;
+
+  static Sink file(const std::string& path) { return {Kind::file, path, path}; }
+  static Sink standardOutput() { return {Kind::standardOutput, {}, "(standard output)"}; }
+  static Sink memory(Text name) { return {Kind::memory, {}, std::move(name)}; }
+  static Sink notWritten(const std::string& path) { return {Kind::notWritten, path, path}; }
+};
+
+struct CrunchSettings {
+  Answers answers;     // upper-cased, as the rewriting reads them
+  ProtectSet protect;  // the lines left untouched; the crunch orders a copy
+};
+
+struct CrunchOutcome;
+
+// The progress of a crunch, for whoever shows it. A callback left empty is
+// not called, so CrunchObserver{} is the observer that does nothing.
+struct CrunchObserver {
+  void* user = nullptr;
+  void (*inputOpened)(void* user) = nullptr;    // pass 1 is about to read
+  void (*passOneEnded)(void* user) = nullptr;   // before the sets are ordered
+  void (*passTwoBegins)(void* user) = nullptr;  // both files are open
+  // The output is complete and in its place.
+  void (*finished)(void* user, const CrunchOutcome& outcome) = nullptr;
+  // Before a read of the input that may wait (a FIFO, a terminal).
+  void (*beforeBlockingRead)(void* user) = nullptr;
+  ScanObserver scan;        // pass 1, line by line
+  RewriteObserver rewrite;  // pass 2, line by line
+};
+
+struct CrunchOutcome {
+  std::optional<Failure> failure;  // none when the output is complete
+  RunCounters counters;
+  int lastScanPosition = 0;  // where pass 2's scan of the last line ended
+  bool linesAscend = true;   // pass 1 found the line numbers rising
+  JoinRefusal joiningRefused = JoinRefusal::none;
+  long long inputBytes = 0;       // what pass 1 read of the input
+  long long asciiFormBytes = -1;  // a tokenized input's ASCII form; -1 for an ASCII input
+  long long outputBytes = 0;      // lines and their CR LF; not counted for memory
+  bool unchanged = false;         // leaveWhenSame, and the target held these bytes
+  std::vector<Text> lines;        // Sink::memory: the output, without terminators
+};
+
+// Runs both passes. Every failure of the crunch ends it with its Failure and
+// leaves the target as it was; a signal's end of the run, or memory running
+// out, passes on as raised.
+CrunchOutcome crunch(const Source& source, const Sink& sink, const CrunchSettings& settings,
+                     const CrunchObserver& observer = {});
 
 struct CrunchResult {
   std::vector<Text> lines;  // the output program, without line terminators
@@ -18,10 +104,10 @@ struct CrunchResult {
   int lastScanPosition = 0;
 };
 
-// Options hold the answers as upper-cased texts ("Y" switches an option on).
-// Throws BasicError (e.g. 5 for an empty line) and NotAsciiProgram as the
-// passes do.
-CrunchResult crunchInMemory(const std::vector<Text>& program, const Options& options,
+// A program held in memory, with observers that do nothing. The answers are
+// upper-cased texts ("Y" switches an option on). Throws BasicError (e.g. 5
+// for an empty line) and NotAsciiProgram as the passes do.
+CrunchResult crunchInMemory(const std::vector<Text>& program, const Answers& options,
                             const std::vector<LineNumber>& protectedLines);
 
 }  // namespace gronch

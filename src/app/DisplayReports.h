@@ -1,11 +1,11 @@
-// Hands the progress that the passes report on to the progress display,
-// together with what the display shows besides: the two file names.
+// Hands the progress that a crunch reports on to the dialog's screen: the
+// progress display, with the two file names it shows, and the screen's
+// clearing and presenting around the passes.
 #pragma once
 
-#include "app/RunState.h"
+#include "app/Crunch.h"
 #include "console/ProgressDisplay.h"
-#include "refs/ScanObserver.h"
-#include "rewrite/RewriteObserver.h"
+#include "console/Screen.h"
 
 namespace gronch {
 
@@ -13,18 +13,24 @@ PassTotals passTotals(const RunCounters& counters);
 
 class DisplayReports {
  public:
-  DisplayReports(ProgressDisplay& display, const RunState& run) : display_(display), run_(run) {}
+  DisplayReports(Screen& screen, ProgressDisplay& display, const Text& inputName,
+                 const Text& outputName)
+      : screen_(screen), display_(display), inputName_(inputName), outputName_(outputName) {}
   DisplayReports(const DisplayReports&) = delete;
   DisplayReports& operator=(const DisplayReports&) = delete;
 
-  // Both point at this object, which must outlive the passes they are given to.
+  // Points at this object, which must outlive the crunch it is given to.
+  CrunchObserver observer();
+
+ private:
+  static DisplayReports& of(void* user) { return *static_cast<DisplayReports*>(user); }
   ScanObserver scanObserver();
   RewriteObserver rewriteObserver();
 
- private:
+  Screen& screen_;
   ProgressDisplay& display_;
-  const RunState& run_;
-  bool namesGiven_ = false;  // to the display, at the first header
+  const Text& inputName_;
+  const Text& outputName_;
 };
 
 }  // namespace gronch

@@ -66,6 +66,19 @@ Text ErrorTrap::reportFor(ErrorCode code, std::string_view ownMessage, int syste
   return Text(m ? m->brief : "Error") + number;
 }
 
+Text ErrorTrap::reportFor(const Failure& failure) {
+  switch (failure.kind) {
+    case Failure::Kind::basicError:
+      return reportFor(failure.code, failure.ownMessage, failure.systemError);
+    case Failure::Kind::emptyLine:
+      return failure.where + " (BASIC error " + std::to_string(failure.code) + ")";
+    case Failure::Kind::notAscii: return "Not an ASCII file";
+    case Failure::Kind::protectedProgram: return "A protected program";
+    case Failure::Kind::readerGone: break;
+  }
+  return {};
+}
+
 ErrorTrap::Continuation ErrorTrap::handle(ErrorCode code, std::string_view inputName,
                                           Screen& screen, std::string_view ownMessage) {
   for (const Tone& t : failureTones) screen.tone(t.hertz, t.ticks);

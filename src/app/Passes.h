@@ -1,8 +1,6 @@
 // The two passes over one program, line by line, with the real components.
-// The caller supplies the lines, the writer of output lines and the
-// observers of the progress, so that the dialog (on files, with its screen)
-// and the in-memory crunch (with observers that do nothing) share the same
-// sequence.
+// The crunch (Crunch.h) supplies the lines, the writer of output lines and
+// the observers of the progress.
 #pragma once
 
 #include <optional>

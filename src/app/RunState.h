@@ -1,19 +1,19 @@
-// The state of one run: the two names, the answers, the counters and the
-// two line-number sets. Reset completely by a full restart.
+// The state of one crunch: the two names, the answers, the counters and the
+// two line-number sets. Made anew for every crunch.
 #pragma once
 
 #include "basictext/Types.h"
 #include "refs/ProtectSet.h"
 #include "refs/ReferenceSet.h"
 #include "refs/RunCounters.h"
-#include "rewrite/Options.h"
+#include "rewrite/Answers.h"
 
 namespace gronch {
 
 struct RunState {
   Text inputName;
   Text outputName;
-  Options options;
+  Answers options;
   RunCounters counters;
   ReferenceSet references;
   ProtectSet protect;

@@ -6,9 +6,9 @@
 #include <exception>
 #include <string>
 
-#include "app/BatchRun.h"
 #include "app/CommandLine.h"
-#include "app/MainDriver.h"
+#include "app/CommandLineRun.h"
+#include "app/Dialog.h"
 #include "console/Screen.h"
 #include "posix/StandardStreams.h"
 #include "posix/Termination.h"
@@ -29,10 +29,10 @@ int runDialog() {
   // A copy: the exception's own text is gone once it has been handled.
   std::string failure;
   try {
-    gronch::MainDriver driver(*screen);
-    status = driver.run();
+    gronch::Dialog dialog(*screen);
+    status = dialog.run();
   } catch (const gronch::TerminationRequested& t) {
-    // The driver is gone, and with it the temporary output; the terminal is
+    // The dialog is gone, and with it the temporary output; the terminal is
     // given back with the last screen on it.
     status = 128 + t.signal;
   } catch (const std::exception& e) {
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   }
   gronch::termination::install();
   try {
-    return gronch::runBatch(c);
+    return gronch::runCommandLine(c);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "gronch: %s\n", e.what());
     return 1;

@@ -10,8 +10,8 @@
 #include "basictext/Types.h"
 #include "refs/ReferenceSet.h"
 #include "refs/RunCounters.h"
+#include "rewrite/Answers.h"
 #include "rewrite/LineDisposition.h"
-#include "rewrite/Options.h"
 
 namespace gronch {
 
@@ -42,7 +42,7 @@ class LineCombiner {
   // line joined onto the one before it in the file could run elsewhere than
   // it did: then no line is joined. Nor is one when the references refuse
   // joining for the whole program.
-  LineCombiner(const Options& options, RunCounters& counters, ReferenceSet& references,
+  LineCombiner(const Answers& options, RunCounters& counters, ReferenceSet& references,
                LineWriter writeLine, bool linesAscend = true)
       : combineLines_(options.combineLines()), counters_(counters), references_(references),
         writeLine_(writeLine),

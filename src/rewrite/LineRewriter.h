@@ -11,14 +11,14 @@
 #include "refs/ProtectSet.h"
 #include "refs/ReferenceSet.h"
 #include "refs/RunCounters.h"
+#include "rewrite/Answers.h"
 #include "rewrite/LineDisposition.h"
-#include "rewrite/Options.h"
 #include "rewrite/RewriteObserver.h"
 
 namespace gronch {
 
 struct RewriteContext {
-  const Options& options;  // read once, when the rewriter is made
+  const Answers& options;  // read once, when the rewriter is made
   RunCounters& counters;
   ReferenceSet& references;
   const ProtectSet& protect;

@@ -153,7 +153,7 @@ Script scriptOf(const std::vector<std::string>& program, const std::string& outp
   RunState run;
   run.inputName = script.inputName;
   run.outputName = script.outputName;
-  run.options = Options{"Y", "Y", "Y", "Y"};
+  run.options = Answers{"Y", "Y", "Y", "Y"};
   for (LineNumber v : protectedLines) run.protect.offer(v);
 
   recorder.add({Call::Kind::Clear});

@@ -26,14 +26,14 @@ LineDisposition closing(std::string_view text, LineNumber number, int prefixLeng
 LineDisposition alone(std::string_view text) { return {LineDisposition::Kind::WriteAlone, text, 0, 0}; }
 LineDisposition drop() { return {}; }
 
-Options combining(bool on) {
-  Options options;
+Answers combining(bool on) {
+  Answers options;
   options.combine = on ? "Y" : "N";
   return options;
 }
 
 struct Combining {
-  Options options;
+  Answers options;
   RunCounters counters;
   ReferenceSet references;
   Lines written;
@@ -263,7 +263,7 @@ TEST(LineCombiner, AReferenceIsAnsweredForEveryLineOfItsNumber) {
 // numbers do not rise, a joined line could run elsewhere than it did, so
 // nothing is joined at all.
 TEST(LineCombiner, LinesOutOfOrderAreNeverJoined) {
-  Options options;
+  Answers options;
   options.combine = "Y";
   RunCounters counters;
   ReferenceSet references;
@@ -282,7 +282,7 @@ TEST(LineCombiner, LinesOutOfOrderAreNeverJoined) {
 // ERL has no line joined; the lines are written as they come.
 TEST(LineCombiner, NoLineIsJoinedWhenTheReferencesRefuseIt) {
   for (const JoinRefusal why : {JoinRefusal::computesWithErl, JoinRefusal::mergesLines}) {
-    Options options;
+    Answers options;
     options.combine = "Y";
     RunCounters counters;
     ReferenceSet references;

@@ -42,8 +42,8 @@ struct Reports {
   }
 };
 
-Options spacesAndRemarks(bool spaces, bool remarks) {
-  Options options;
+Answers spacesAndRemarks(bool spaces, bool remarks) {
+  Answers options;
   options.spaces = spaces ? "Y" : "N";
   options.remarks = remarks ? "Y" : "N";
   options.combine = "Y";
@@ -51,7 +51,7 @@ Options spacesAndRemarks(bool spaces, bool remarks) {
 }
 
 struct Rewrite {
-  Options options;
+  Answers options;
   RunCounters counters;
   ReferenceSet references;
   ProtectSet protect;

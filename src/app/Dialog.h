@@ -1,19 +1,21 @@
-// The program's dialog and the order of its work: the two names, the four
-// questions, the protected lines, pass 1, the ordering of the sets, pass 2,
-// the totals and the question whether to process another program.
+// The program's dialog: the two names, the four questions and the protected
+// lines are asked, the program is crunched with its progress on the screen,
+// and a failure goes to the error trap; then the totals and the question
+// whether to process another program.
 #pragma once
 
+#include <optional>
+
+#include "app/Crunch.h"
 #include "app/ErrorTrap.h"
-#include "app/RunState.h"
-#include "basictext/TextFile.h"
 #include "console/ProgressDisplay.h"
 #include "console/Screen.h"
 
 namespace gronch {
 
-class MainDriver {
+class Dialog {
  public:
-  explicit MainDriver(Screen& screen) : screen_(screen), display_(screen) {}
+  explicit Dialog(Screen& screen) : screen_(screen), display_(screen) {}
 
   // Runs until the user declines another program (status 0) or a failure
   // ends the program (status 1).
@@ -27,15 +29,16 @@ class MainDriver {
   Outcome runFromFirstQuestion();
   void askNamesAndAnswers();
   void askProtectedLines();
-  void passOne();
-  void passTwo();
+  std::optional<Failure> crunchTheProgram();
+  ErrorTrap::Continuation trap(const Failure& failure);
   Outcome askForAnotherProgram();
 
   Screen& screen_;
   ProgressDisplay display_;
   ErrorTrap trap_;
-  TextFile files_;
-  RunState run_;
+  Text inputName_;
+  Text outputName_;
+  CrunchSettings settings_;  // reset completely by a full restart
 };
 
 // A typed name, upper-cased, with ".BAS" added when it holds no ".".

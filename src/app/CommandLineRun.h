@@ -19,6 +19,6 @@ inline constexpr int readerGoneStatus = 141;
 // program was written or left as it was, 1 when any failed or, with Check,
 // when any would change. When the reader of standard output goes away
 // (EPIPE), the run ends at once, without a message, with readerGoneStatus.
-int runBatch(const CommandLine& c, std::FILE* messages = stderr);
+int runCommandLine(const CommandLine& c, std::FILE* messages = stderr);
 
 }  // namespace gronch

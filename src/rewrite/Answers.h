@@ -7,7 +7,7 @@
 
 namespace gronch {
 
-struct Options {
+struct Answers {
   Text spaces = "N";
   Text remarks = "N";
   Text combine = "N";

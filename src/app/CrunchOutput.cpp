@@ -1,0 +1,74 @@
+#include "app/CrunchOutput.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "basictext/FileErrors.h"
+#include "basictext/PathLookup.h"
+#include "basictext/Posix.h"
+#include "posix/StandardStreams.h"
+
+namespace gronch {
+
+void CrunchOutput::failed(const BasicError& e) { throw OutputFailed{e}; }
+
+void CrunchOutput::open(const CrunchOutcome& passOne) {
+  // A crunch is hardly ever longer than its input: room for it at once
+  // spares the copies of a growing buffer.
+  if (sink_.kind == Sink::Kind::standardOutput)
+    held_.reserve(static_cast<std::size_t>(std::max(passOne.inputBytes, passOne.asciiFormBytes)) + 2);
+  try {
+    if (sink_.leaveWhenSame) target_.emplace(resolvePathCase(sink_.path));
+    if (sink_.kind == Sink::Kind::file) files_.openOutput(sink_.path);
+    if (sink_.kind == Sink::Kind::standardOutput && standardStreams::closedAtStart(STDOUT_FILENO))
+      throw BasicError(errors::badFileNumber);
+  } catch (const BasicError& e) {
+    failed(e);
+  }
+}
+
+LineCombiner::LineWriter CrunchOutput::writer() {
+  if (!target_) return kindWriter();
+  compared_.next = kindWriter();
+  return compared_;
+}
+
+LineCombiner::LineWriter CrunchOutput::kindWriter() const {
+  switch (sink_.kind) {
+    case Sink::Kind::file: return toFile_;
+    case Sink::Kind::standardOutput: return toStandardOutput_;
+    case Sink::Kind::memory: return toMemory_;
+    case Sink::Kind::notWritten: break;
+  }
+  return counted_;
+}
+
+void CrunchOutput::complete(CrunchOutcome& outcome) {
+  const bool held = sink_.kind == Sink::Kind::standardOutput;
+  outcome.outputBytes = held ? static_cast<long long>(held_.size()) : bytes_;
+  try {
+    if (held) writeHeld();
+    outcome.unchanged = target_ && target_->same();
+    if (outcome.unchanged)
+      files_.abandonAll();  // the target keeps its inode, time and links
+    else
+      files_.closeAll();  // renames the finished output over its target
+  } catch (const BasicError& e) {
+    // The last check before the rename finds an input saved again since
+    // pass 1 read it: that is the input's failure.
+    if (e.code() == errors::inputChanged) throw;
+    failed(e);
+  }
+  outcome.lines = std::move(lines_);
+}
+
+void CrunchOutput::writeHeld() {
+  const int err = writeAll(STDOUT_FILENO, held_);
+  std::string().swap(held_);
+  if (err == EPIPE) throw ReaderGone{};
+  if (err != 0) throw outputError(err, FileStep::write);
+}
+
+}  // namespace gronch
