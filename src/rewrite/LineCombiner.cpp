@@ -109,18 +109,29 @@ bool LineCombiner::unsearchedPartBlocksJoining() const {
   return blocksJoining(std::string_view(pendingLine_).substr(unsearchedFrom_));
 }
 
-void LineCombiner::accept(const LineDisposition& d) {
-  switch (d.kind) {
-    case LineDisposition::Kind::Drop:
-      return;
-    case LineDisposition::Kind::WriteAlone:
-      flushPending();
-      writeLine_(d.text);
-      return;
-    case LineDisposition::Kind::Combine:
-      break;
-  }
+// A jump target begins a line of its own; so does every line when no line
+// may be joined, the first line past an ERL threshold, and a line that
+// would make the joined one too long or would follow an IF, RETURN or ELSE.
+inline bool LineCombiner::beginsALineOfItsOwn(const LineDisposition& d,
+                                              std::string_view statements) const {
+  return references_.isReferenced(d.lineNumber) || !mayJoin_ || pendingClosed_ ||
+         references_.separates(pendingLastLine_, d.lineNumber) ||
+         length(pendingLine_) + length(statements) >= joinLimit || unsearchedPartBlocksJoining();
+}
 
+inline void LineCombiner::join(const LineDisposition& d, std::string_view statements) {
+  pendingLine_.push_back(':');
+  // The colon parts the letters of the two lines: only the appended ones
+  // can hold a new IF, RETURN or ELSE.
+  unsearchedFrom_ = pendingLine_.size();
+  pendingLine_.append(statements);
+  pendingLastLine_ = d.lineNumber;
+  pendingClosed_ = takesNothingBehind(d);
+  counters_.linesCombined += 1;
+}
+
+// Inlined into accept, which most lines take this way.
+[[gnu::always_inline]] inline void LineCombiner::combine(const LineDisposition& d) {
   const std::string_view t = d.text;
   if (!combineLines_) {
     writeLine_(t);
@@ -140,24 +151,26 @@ void LineCombiner::accept(const LineDisposition& d) {
   }
   // The clean prefix lies within the text.
   const std::string_view statements = t.substr(static_cast<size_t>(d.prefixLength));
-  // A jump target begins a line of its own; so does every line when no line
-  // may be joined, the first line past an ERL threshold, and a line that
-  // would make the joined one too long or would follow an IF, RETURN or ELSE.
-  if (references_.isReferenced(d.lineNumber) || !mayJoin_ || pendingClosed_ ||
-      references_.separates(pendingLastLine_, d.lineNumber) ||
-      length(pendingLine_) + length(statements) >= joinLimit || unsearchedPartBlocksJoining()) {
+  if (beginsALineOfItsOwn(d, statements)) {
     writeLine_(pendingLine_);
     startPending(d);
     return;
   }
-  pendingLine_.push_back(':');
-  // The colon parts the letters of the two lines: only the appended ones
-  // can hold a new IF, RETURN or ELSE.
-  unsearchedFrom_ = pendingLine_.size();
-  pendingLine_.append(statements);
-  pendingLastLine_ = d.lineNumber;
-  pendingClosed_ = takesNothingBehind(d);
-  counters_.linesCombined += 1;
+  join(d, statements);
+}
+
+void LineCombiner::accept(const LineDisposition& d) {
+  switch (d.kind) {
+    case LineDisposition::Kind::Drop:
+      return;
+    case LineDisposition::Kind::WriteAlone:
+      flushPending();
+      writeLine_(d.text);
+      return;
+    case LineDisposition::Kind::Combine:
+      combine(d);
+      return;
+  }
 }
 
 void LineCombiner::finish() {

@@ -53,6 +53,12 @@ class LineCombiner {
   const Text& pendingLine() const { return pendingLine_; }
 
  private:
+  // A line the rewriter left combinable: written as it is, started as the
+  // pending line, or joined onto it.
+  void combine(const LineDisposition& d);
+  bool beginsALineOfItsOwn(const LineDisposition& d, std::string_view statements) const;
+  // Appends the line's statements to the pending line, behind a colon.
+  void join(const LineDisposition& d, std::string_view statements);
   void flushPending();
   void startPending(const LineDisposition& d);
   bool unsearchedPartBlocksJoining() const;

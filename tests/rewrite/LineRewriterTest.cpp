@@ -427,6 +427,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // Wholly inside DATA or a string: decided after the scan.
                       ProtectCase{"40 DATA 1 , 2 , 3", 18},
                       ProtectCase{"40 data 1 , 2", 14},
+                      // A colon in a quoted item does not end DATA; the one after it does.
+                      ProtectCase{"40 DATA \"A:B\", 1 : X", 18},
+                      ProtectCase{"40 data \"x\" \"y:z\":q", 18},
+                      ProtectCase{"40 DATA \"A:B", 13},
                       ProtectCase{"40 \"OPEN  ", 11},
                       ProtectCase{"40 ", 4},
                       ProtectCase{"40 A\0 B"s, 4},
