@@ -28,8 +28,8 @@
 #include "CrunchInvariants.h"
 #include "app/Crunch.h"
 #include "basictext/Detokenizer.h"
-#include "basictext/LineReader.h"
-#include "refs/ReferenceScanner.h"
+#include "passes/ReferenceScanner.h"
+#include "posix/LineReader.h"
 
 namespace {
 

@@ -23,7 +23,7 @@ fuzzer=$build/fuzz/gronch_fuzz
 seeds=$build/fuzz-seeds
 corpus=$build/fuzz-corpus
 mkdir -p "$seeds" "$corpus"
-for f in "$root"/examples/*.bas "$root"/tests/interpreter/programs/*.bas; do
+for f in "$root"/examples/*.bas "$root"/tests/binary/interpreter/programs/*.bas; do
   [ -f "$f" ] || continue
   name=$(basename "$f" .bas)
   for answers in 01 02 04 07 0f 27; do
@@ -32,7 +32,7 @@ for f in "$root"/examples/*.bas "$root"/tests/interpreter/programs/*.bas; do
 done
 # The same typed with no blank, a TAB, or a blank and a TAB after the
 # numbers (bits 6 and 7 of the first byte), also in lower case (bit 5).
-for f in "$root"/tests/interpreter/programs/*.bas; do
+for f in "$root"/tests/binary/interpreter/programs/*.bas; do
   name=$(basename "$f" .bas)
   for answers in 47 8f c7 e7; do
     { printf "\\x$answers\\x00"; cat "$f"; } > "$seeds/$name-$answers"
@@ -40,7 +40,7 @@ for f in "$root"/tests/interpreter/programs/*.bas; do
 done
 
 # Tokenized programs, whole and cut short.
-for f in "$root"/tests/basictext/tokenized/*.tok; do
+for f in "$root"/tests/unit/basictext/tokenized/*.tok; do
   name=$(basename "$f" .tok)
   for answers in 07 0f; do
     { printf "\\x$answers\\x00"; cat "$f"; } > "$seeds/tok-$name-$answers"

@@ -19,13 +19,13 @@
 #include "basictext/Detokenizer.h"
 #include "console/ProgressDisplay.h"
 #include "console/Screen.h"
-#include "refs/ProtectSet.h"
-#include "refs/ReferenceScanner.h"
-#include "refs/ReferenceSet.h"
-#include "refs/RunCounters.h"
-#include "rewrite/Answers.h"
-#include "rewrite/LineCombiner.h"
-#include "rewrite/LineRewriter.h"
+#include "passes/Answers.h"
+#include "passes/LineCombiner.h"
+#include "passes/LineRewriter.h"
+#include "passes/ProtectSet.h"
+#include "passes/ReferenceScanner.h"
+#include "passes/ReferenceSet.h"
+#include "passes/RunCounters.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "basictext/Types.h"
-#include "rewrite/Answers.h"
+#include "passes/Answers.h"
 
 namespace gronch {
 

@@ -9,8 +9,8 @@
 
 #include "app/Crunch.h"
 #include "app/ErrorTrap.h"
-#include "basictext/PathLookup.h"
 #include "console/Glyphs.h"
+#include "posix/PathLookup.h"
 
 namespace gronch {
 namespace {

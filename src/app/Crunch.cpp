@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "app/CrunchOutput.h"
-#include "app/Passes.h"
-#include "app/RunState.h"
 #include "basictext/Detokenizer.h"
-#include "basictext/FileErrors.h"
-#include "basictext/TextFile.h"
+#include "passes/Passes.h"
+#include "passes/ReferenceScanner.h"
+#include "passes/RunState.h"
+#include "posix/FileErrors.h"
 #include "posix/StandardStreams.h"
-#include "refs/ReferenceScanner.h"
+#include "posix/TextFile.h"
 
 namespace gronch {
 namespace {

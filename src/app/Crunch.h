@@ -12,12 +12,12 @@
 
 #include "app/Failure.h"
 #include "basictext/Types.h"
-#include "refs/ProtectSet.h"
-#include "refs/ReferenceSet.h"
-#include "refs/RunCounters.h"
-#include "refs/ScanObserver.h"
-#include "rewrite/Answers.h"
-#include "rewrite/RewriteObserver.h"
+#include "passes/Answers.h"
+#include "passes/ProtectSet.h"
+#include "passes/ReferenceSet.h"
+#include "passes/RewriteObserver.h"
+#include "passes/RunCounters.h"
+#include "passes/ScanObserver.h"
 
 namespace gronch {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "basictext/FileErrors.h"
-#include "basictext/PathLookup.h"
-#include "basictext/Posix.h"
+#include "posix/FileErrors.h"
+#include "posix/PathLookup.h"
+#include "posix/Posix.h"
 #include "posix/StandardStreams.h"
 
 namespace gronch {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/Crunch.h"
-#include "basictext/SameContent.h"
-#include "basictext/TextFile.h"
-#include "rewrite/LineCombiner.h"
+#include "passes/LineCombiner.h"
+#include "posix/SameContent.h"
+#include "posix/TextFile.h"
 
 namespace gronch {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "basictext/BasicText.h"
-#include "basictext/FileErrors.h"
 #include "console/Palette.h"
+#include "posix/FileErrors.h"
 
 namespace gronch {
 

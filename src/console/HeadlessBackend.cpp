@@ -13,10 +13,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "basictext/Posix.h"
 #include "console/Glyphs.h"
 #include "console/ScreenBackend.h"
 #include "console/TypedLines.h"
+#include "posix/Posix.h"
 
 namespace gronch {
 namespace {

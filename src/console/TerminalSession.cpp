@@ -8,9 +8,9 @@
 #include <csignal>
 #include <cstring>
 
-#include "basictext/Posix.h"
 #include "console/Screen.h"
 #include "console/ScreenBackend.h"
+#include "posix/Posix.h"
 #include "posix/Termination.h"
 
 namespace gronch {

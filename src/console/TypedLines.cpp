@@ -3,8 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "basictext/Posix.h"
 #include "console/Screen.h"
+#include "posix/Posix.h"
 
 namespace gronch {
 namespace {

@@ -1,0 +1,115 @@
+// Programs saved tokenized, through the real binary on real files: the
+// dialog and the command line read them as their ASCII form, a protected
+// program ends with its message, and a damaged one ends through the error
+// trap with nothing written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GronchRun.h"
+
+namespace gronch::testing {
+namespace {
+
+const std::filesystem::path fixtures =
+    std::filesystem::path(GRONCH_SOURCE_DIR) / "tests" / "unit" / "basictext" / "tokenized";
+
+using TokenizedInput = GronchRun;
+
+// The fixture holds every keyword token and number form; its .asc is the
+// interpreter's own ASCII save of it.
+TEST_F(TokenizedInput, CrunchesAsItsAsciiFormWithTheSameScreens) {
+  const std::string tokenized = readFile(fixtures / "forms.tok");
+  const std::string ascii = readFile(fixtures / "forms.asc");
+  for (const auto& options : std::vector<std::vector<std::string>>{
+           passThrough, {"Y", "Y", "Y", "N"}, {"Y", "N", "Y", "Y"}}) {
+    SCOPED_TRACE(options[0] + options[1] + options[2] + options[3]);
+    const std::vector<std::string> more =
+        options[3] == "Y" ? std::vector<std::string>{"310", "0", "N"} : std::vector<std::string>{"N"};
+    writeFile(dir / "PROG.BAS", ascii);
+    const RunResult fromAscii = dialog("prog", "out", options, more);
+    const std::string expected = readFile(dir / "OUT.BAS");
+    writeFile(dir / "PROG.BAS", tokenized);
+    const RunResult fromTokens = dialog("prog", "out", options, more);
+    ASSERT_EQ(fromAscii.status, 0) << fromAscii.err;
+    ASSERT_EQ(fromTokens.status, 0) << fromTokens.err;
+    EXPECT_EQ(readFile(dir / "OUT.BAS"), expected);
+    EXPECT_EQ(fromTokens.out, fromAscii.out);  // the final screen with its totals
+  }
+}
+
+TEST_F(TokenizedInput, AProtectedProgramEndsWithItsMessageBelowTheFrame) {
+  writeFile(dir / "IN.BAS", "\xfe\x12\x34\x56 encrypted");
+  writeFile(dir / "OUT.BAS", "old output\r\n");
+  const RunResult r = dialog("in", "out");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "**** 'IN.BAS' is a protected program ****\n");
+  EXPECT_EQ(r.screenRow(2).rfind("Reading in IN.BAS", 0), 0u) << r.out;
+  EXPECT_EQ(r.screenRow(3), "**** 'IN.BAS' is a protected program ****");
+  EXPECT_EQ(readFile(dir / "OUT.BAS"), "old output\r\n");
+  EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"IN.BAS", "OUT.BAS"}));
+}
+
+TEST_F(TokenizedInput, ADamagedProgramEndsThroughTheTrapWithNothingWritten) {
+  const std::string good = readFile(fixtures / "forms.tok");
+  std::string unknown = good;
+  unknown[5] = '\xe0';  // the first token of line 0
+  const std::pair<std::string, std::string> cases[] = {
+      {good.substr(0, good.size() / 2),
+       "Damaged tokenized program: the file ends inside line 360"},
+      {good.substr(0, good.size() - 3),
+       "Damaged tokenized program: the file ends after line 65529, before the end of the program"},
+      {unknown, "Damaged tokenized program: unknown token &HE0 in line 0 (file offset 5)"},
+  };
+  for (const auto& [file, message] : cases) {
+    SCOPED_TRACE(message);
+    writeFile(dir / "IN.BAS", file);
+    writeFile(dir / "OUT.BAS", "old output\r\n");
+    const RunResult r = dialog("in", "out", {"Y", "Y", "Y", "N"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, message + "\n");
+    // Failing as the input is opened, at the top of the cleared screen.
+    EXPECT_GE(r.screenRow(1).size(), 40u) << r.out;
+    EXPECT_EQ(message.rfind(r.screenRow(1), 0), 0u) << r.out;
+    EXPECT_EQ(readFile(dir / "OUT.BAS"), "old output\r\n");
+    EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"IN.BAS", "OUT.BAS"}));
+  }
+}
+
+// The command line reads through the same files, and reports in its own form.
+// (The fixture merges an overlay, so nothing is joined.) Its summary
+// compares the ASCII form (2286 bytes) with the output, as for
+// the ASCII file, and names the tokenized size (1600 bytes) beside it.
+TEST_F(TokenizedInput, TheCommandLineReadsThemToo) {
+  const std::string tokenized = readFile(fixtures / "forms.tok");
+  writeFile(dir / "forms.tok", tokenized);
+  writeFile(dir / "forms.asc", readFile(fixtures / "forms.asc"));
+  const std::string counts = ": 43 lines read, 0 combined (it uses MERGE), 19 blanks deleted, 5 remarks deleted, 2286";
+  const std::string saved = " -> 2115 bytes (7.5% saved)\n";
+  RunResult r = runGronch(dir.path(), "", {"forms.tok", "a.bas"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "gronch: forms.tok" + counts + " (1600 tokenized)" + saved);
+  r = runGronch(dir.path(), "", {"forms.asc", "b.bas"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "gronch: forms.asc" + counts + saved);
+  EXPECT_EQ(readFile(dir / "a.bas"), readFile(dir / "b.bas"));
+  r = runGronch(dir.path(), tokenized, {"-", "c.bas"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "gronch: (standard input)" + counts + " (1600 tokenized)" + saved);
+  EXPECT_EQ(readFile(dir / "c.bas"), readFile(dir / "b.bas"));
+
+  writeFile(dir / "locked.bas", "\xfe\x01\x02");
+  writeFile(dir / "cut.bas", readFile(fixtures / "forms.tok").substr(0, 40));
+  r = runGronch(dir.path(), "", {"locked.bas", "d.bas"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "gronch: locked.bas: A protected program\n");
+  r = runGronch(dir.path(), "", {"cut.bas", "d.bas"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "gronch: cut.bas: Damaged tokenized program: the file ends inside line 10 (BASIC error 54)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "d.bas"));
+}
+
+}  // namespace
+}  // namespace gronch::testing
