@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the benchmark program: the largest program BASIC allows.
 
 65,529 lines numbered 1 to 65,529, CR LF after each, every line at most 255

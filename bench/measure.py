@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Times gronch on the largest program BASIC allows and prints one table.
 
 Runs, alternating, REPS times each:

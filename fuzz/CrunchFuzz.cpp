@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: both passes in memory, with the real components and no
 // screen (the progress goes to observers that do nothing), on
 // arbitrary program text, arbitrary answers and an arbitrary protected list,

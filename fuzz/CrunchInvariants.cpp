@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CrunchInvariants.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every crunch must keep, checked on an input program and the output
 // gronch made of it: jump targets stay line starts, no line grows past 255
 // bytes, the program does not grow, protected lines are copied as read, and

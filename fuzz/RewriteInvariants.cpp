@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RewriteInvariants.h"
 
 #include <algorithm>

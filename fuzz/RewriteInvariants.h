@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a crunch must keep of the statements, however a line is typed (in
 // lower case, with no blank or a TAB after its number, with a NUL byte):
 // string literals that no remark can hide stay as they are; a remark that

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz target with clang, the address and undefined-behaviour
 # sanitizers and coverage instrumentation, replays the inputs that once failed
 # (fuzz/regressions), then fuzzes for a bounded time.

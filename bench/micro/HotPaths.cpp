@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-line and per-character work of the two passes, with the real
 // components reporting to observers that do nothing, and the progress
 // display drawing into a screen model that no terminal shows.

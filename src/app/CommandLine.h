@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: gronch with no argument runs its dialog; with arguments
 // it crunches the programs it is given, as a filter or in place.
 #pragma once

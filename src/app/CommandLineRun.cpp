@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/CommandLineRun.h"
 
 #include <sys/stat.h>

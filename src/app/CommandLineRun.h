@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's run: both passes over each program named, exactly as
 // the dialog runs them, with no screen and no tones. Failures are reported
 // one line each on standard error; the other programs still run.

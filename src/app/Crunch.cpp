@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/Crunch.h"
 
 #include <fcntl.h>

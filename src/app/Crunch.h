@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One crunch: both passes over one program, from where it is read to where
 // it goes, with the answers and the protected lines, the progress reported
 // to an observer. The dialog, the command line and the in-memory crunch (for

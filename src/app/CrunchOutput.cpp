@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/CrunchOutput.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output side of a crunch: the sink opened for pass 2, the lines it
 // takes and what becomes of them at the end. Its failures are raised as
 // OutputFailed, so that the crunch blames the output for them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's dialog: the two names, the four questions and the protected
 // lines are asked, the program is crunched with its progress on the screen,
 // and a failure goes to the error trap; then the totals and the question

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hands the progress that a crunch reports on to the dialog's screen: the
 // progress display, with the two file names it shows, and the screen's
 // clearing and presenting around the passes.

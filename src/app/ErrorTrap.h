@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one place where failures are handled: two tones, the message for the
 // failure's code at the cursor in bright white, and then either the dialog
 // again (input not found) or the end of the program. Its table gives every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A crunch that failed, as a value: what failed, which side it is blamed on
 // and what the failure says of itself. The error trap turns it into the
 // dialog's message or a line of the command line's report.

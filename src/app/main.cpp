@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gronch: compacts a BASIC program stored as ASCII source. Without
 // arguments it asks for everything in its full-screen dialog; with them it
 // crunches the programs named on the command line.

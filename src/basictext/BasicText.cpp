@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "basictext/BasicText.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BASIC's string and number semantics, which decide the output at the edges:
 // 1-based positions, substrings past the end, VAL and
 // the way BASIC prints a number. No locale is consulted anywhere.

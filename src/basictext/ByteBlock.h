@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sixteen bytes of a line looked at together: which of them equal a given
 // character, as one bit each. Most characters of a program line need no
 // closer look than a copy, so the rewriter and the word searches find the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "basictext/Detokenizer.h"
 
 #include <array>

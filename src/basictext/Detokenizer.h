@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Programs saved tokenized: the form a PC BASIC interpreter saves unless it
 // is asked for ASCII. The file's first byte is 255; then come the line
 // records, each a two-byte link (the address of the next record), a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the places in a text where one of a few pairs of letters stands:
 // where the words a pass looks for can begin. Most places of a program line
 // begin no such word, so where the machine can, sixteen places are tested

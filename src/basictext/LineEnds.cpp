@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "basictext/LineEnds.h"
 
 #if defined(__x86_64__)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finds the bytes that may end a line - CR, LF and the Ctrl-Z mark - a
 // block of 64 bytes at a time, as one bit per byte. LineReader scans a few
 // kilobytes of its chunk at once this way and then takes its lines from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "basictext/MbfNumber.h"
 
 #include <cstddef>

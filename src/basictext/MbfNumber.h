@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers in the binary floating-point format of the PC interpreter, as its
 // LIST writes them. A single holds 3 mantissa bytes and an exponent byte, a
 // double 7 mantissa bytes and an exponent byte, least significant first; the

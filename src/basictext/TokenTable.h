@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyword tokens of a tokenized BASIC program: one byte of 128 or more,
 // or one of the prefix bytes 253, 254 and 255 followed by a second byte.
 // A byte or pair missing from the table is no token.

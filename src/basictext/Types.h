@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The small shared records of BASIC text: numbers, line lengths and the
 // failure codes in BASIC's numbering.
 #pragma once

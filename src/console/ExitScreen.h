@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What stays on the terminal when the program ends: the last screen, above
 // the shell prompt.
 #pragma once

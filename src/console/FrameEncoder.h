@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frames of the terminal backend: the bytes that take the terminal from
 // what it shows to the next screen. Only the cells that changed are sent,
 // and a few unchanged cells are written over where that is shorter than

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/Glyphs.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC (code page 437) glyph of every byte, as UTF-8.
 #pragma once
 

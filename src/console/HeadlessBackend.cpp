@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The backend for a process without a terminal: answers and keys are lines
 // of the input, tones are silent, messages go to the error output, and the
 // final screen is printed as UTF-8 text when the program ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/KeyDecoder.h"
 
 #include <charconv>

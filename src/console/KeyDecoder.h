@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the bytes a terminal sends for typed keys into the keys a Screen
 // takes: characters as PC bytes, and every escape sequence as one key or as
 // nothing, but never as characters. Pure, so that it can be checked without

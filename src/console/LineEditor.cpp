@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/LineEditor.h"
 
 #include "console/KeyDecoder.h"

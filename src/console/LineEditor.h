@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text typed at a prompt and its editing keys, as a PC line editor has
 // them: Left and Right move, Home and End go to the ends, Backspace and
 // Delete remove, Insert switches between inserting and overwriting, Esc and

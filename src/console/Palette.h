@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC's colours and tones in one table: what each of the sixteen text
 // colours looks like, how each kind of terminal is asked for it, and the
 // tone pairs the program sounds.

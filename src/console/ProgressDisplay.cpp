@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/ProgressDisplay.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed screens of the passes: counts in pass 1, the blinking sorting
 // notice, the line under scan turning red character by character in pass 2,
 // and the final totals with the completion question. Every drawing is a

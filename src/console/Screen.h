@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console: a PC text screen of 80 by 25 cells with a cursor, a current
 // colour, a keyboard and a tone generator. Everything is drawn into this
 // in-memory model; a backend presents the model to the terminal at a bounded

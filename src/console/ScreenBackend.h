@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a Screen needs from the world behind it. Internal to the console.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/Speaker.h"
 
 #include <linux/kd.h>

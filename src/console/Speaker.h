@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's bell, and the tone generator of the Linux console.
 #pragma once
 

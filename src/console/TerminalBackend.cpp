@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal backend: the screen model presented on a terminal through
 // the escape sequences of its terminfo description, keys read raw. It puts
 // the parts together: the capabilities, the session that holds the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the terminal can do: the escape sequences of its terminfo
 // description, and what the locale and the environment add (UTF-8, colour).
 // Plain data, read once at start, so that frames can be encoded from it

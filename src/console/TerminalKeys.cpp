@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/TerminalKeys.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keys typed at the terminal: read raw as they come, decoded, and held
 // until taken.
 #pragma once

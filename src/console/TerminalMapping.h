@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a PC text cell becomes a terminal cell: the colour, the glyph and the
 // typed characters. Pure functions, so that they can be checked without a
 // terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pens: for each PC colour, the bytes that make the terminal write the
 // following cells in it, built from the capabilities when first used (a
 // run uses a handful of the 256).

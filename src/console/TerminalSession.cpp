@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/TerminalSession.h"
 
 #include <signal.h>

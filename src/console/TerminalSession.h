@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's hold on the terminal: the modes it found and its own, and
 // what it changes on the terminal, each change as the bytes that make it
 // and the bytes that undo it. Changes are made in the order of Change and

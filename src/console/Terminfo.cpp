@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/Terminfo.h"
 
 #define NCURSES_NOMACROS

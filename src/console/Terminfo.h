@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's description from the terminfo database (through ncursesw's
 // terminfo layer): the escape sequences and facts of the terminal named by
 // TERM. Kept apart because term.h defines a macro for every capability name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/TypedLines.h"
 
 #include <poll.h>

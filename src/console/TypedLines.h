@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The typing at a terminal without cursor addressing (TERM=dumb), read line
 // by line. The program takes the keys unechoed and echoes each line itself
 // as it reads it, so that a line typed ahead shows after its own prompt

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four answers of the dialog, upper-cased. The rewriter and the
 // combiner read them; the dialog and the command line fill them in. An
 // option is on exactly when its answer is "Y"; "YES" is not.

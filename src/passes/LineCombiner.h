@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the output program. With combining on it holds one pending line and
 // appends each following line that nothing jumps to, with a colon, while the
 // pending line holds no IF, RETURN or ELSE, nothing in it reads on to the end

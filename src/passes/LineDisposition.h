@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the rewriter decided for one line, for the combiner.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rewriter reads a line as a fast scanner does: it classifies sixteen
 // bytes at a time into sets of places (quotes, colons, blanks, the letters
 // that may begin REM or DATA), carries the scan's mode from run to run, and

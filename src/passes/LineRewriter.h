@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pass 2, one line at a time: splits off the line-number prefix, scans the
 // statement text character by character, deletes blanks and remarks as the
 // options say, copies string literals and DATA untouched and hands protected

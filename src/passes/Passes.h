@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two passes over one program, line by line, with the real components.
 // The crunch (Crunch.h) supplies the lines, the writer of output lines and
 // the observers of the progress.

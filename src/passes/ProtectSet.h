@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line numbers the user asked to leave untouched: up to 1000 accepted
 // numbers, plus the slot after them that receives the number ending the list.
 // The command line adds whole ranges of numbers beside them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pass 1: checks that each line looks like ASCII program text, counts it and
 // records every line number the program names: the number after THEN, GOTO,
 // ELSE, GOSUB, RESUME, RUN, RESTORE, RETURN, GO TO or GO SUB with the

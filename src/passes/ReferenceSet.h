@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line numbers that the program refers to, filled in pass 1. Pass 2
 // asks by membership, so lines out of order or repeated are answered as well
 // as lines in ascending order.

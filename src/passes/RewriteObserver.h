@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What pass 2 reports while it runs. The rewriter draws nothing: whoever
 // shows the progress fills in the callbacks and passes itself as user. A
 // callback left empty is not called, so RewriteObserver{} is the observer

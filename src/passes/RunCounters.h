@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The counts of one run. Pass 1 counts the lines read and the distinct
 // references, pass 2 the blanks and remarks deleted and the lines combined;
 // the run state owns them and the screens show them. Lines read and blanks

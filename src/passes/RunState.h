@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The state of one crunch: the two names, the answers, the counters and the
 // two line-number sets. Made anew for every crunch.
 #pragma once

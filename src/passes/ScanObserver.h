@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What pass 1 reports while it runs. The scanner draws nothing: whoever
 // shows the progress fills in the callbacks and passes itself as user. A
 // callback left empty is not called, so ScanObserver{} is the observer that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rewriter's scan, a block at a time: what stands at the sixteen places
 // of a block (classify), the scan's mode, and the runs that copy the text
 // a block at a time up to the first place their mode stops at, into the

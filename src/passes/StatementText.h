@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the rewriter knows of the characters of a statement: letters, digits
 // and names, REM and DATA as words of their own, and the one rule that says
 // whether a blank is needed. The text is read from a copy of the line that

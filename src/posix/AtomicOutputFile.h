@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output program, written so that a failure never harms what was there:
 // the lines go to a fresh temporary file beside the target, which complete()
 // flushes, syncs and gives the replaced file's owner, mode and extended

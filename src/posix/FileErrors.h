@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How operating-system failures of the two program files become the BASIC
 // error numbers that the error trap reports.
 #pragma once

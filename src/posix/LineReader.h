@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frames the lines of an ASCII program. Lines end at CR LF, a lone LF or a
 // lone CR; a last line without a terminator is read, and a byte 26 (Ctrl-Z)
 // ends the input. A line over 255 bytes raises error 23: a line is never cut

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "posix/PathLookup.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names typed in the dialog are upper-cased, as on a case-insensitive disk.
 // These functions find the file that such a name means on a case-sensitive
 // Unix file system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "posix/Posix.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few POSIX pieces the program's files and streams are built on: a
 // descriptor that closes itself, a retry of calls that a signal interrupted,
 // and a write of a whole buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "posix/ProgramInput.h"
 
 #include <fcntl.h>

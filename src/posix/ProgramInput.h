@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input program as both passes read it, handed out in chunks for a
 // LineReader. Pass 1 opens it by name; pass 2 reads the same bytes again.
 // A regular file is read again by name. Anything else - a pipe, a FIFO, a

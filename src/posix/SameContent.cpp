@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "posix/SameContent.h"
 
 #include <fcntl.h>

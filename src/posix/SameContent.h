@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tells whether an output, line by line as it is written, has exactly the
 // bytes of a file: whether replacing the file by it would change the file.
 // The file is read as the lines come, a block at a time, so that nothing is

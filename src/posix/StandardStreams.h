@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Descriptors 0, 1 and 2 as the program found them. One that was closed is
 // opened on /dev/null at the very start, before anything else opens a file,
 // so that no file of the program takes its number: a message meant for

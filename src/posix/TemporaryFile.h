@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh file beside the one it is to replace, owned by a guard: it is
 // removed on every way out - an error, an exception, the guard's end, and a
 // signal - unless it was renamed into place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the program ends when a signal ends it. Every signal whose default
 // action ends the process - Ctrl-C, SIGTERM, SIGHUP, SIGQUIT, the real-time
 // signals and the rest - ends the program the same way: the cleanups that

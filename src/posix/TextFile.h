@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two program files of a run: the input, read line by line once in each
 // pass, and the output, written in pass 2. Every operating-system failure is
 // raised as the BasicError that the error trap reports, and every failure

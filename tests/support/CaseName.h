@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names for the cases of a parameterised test, so that ctest lists a case by
 // what it tests rather than as a dump of its bytes.
 #pragma once

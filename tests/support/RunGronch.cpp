@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RunGronch.h"
 
 #include <fcntl.h>

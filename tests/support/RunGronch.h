@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real gronch binary headless: answers piped to standard input,
 // standard output and standard error captured, in a working directory of the
 // test's choice. Also a temporary directory that removes itself.

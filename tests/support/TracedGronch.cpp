@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TracedGronch.h"
 
 #include <fcntl.h>

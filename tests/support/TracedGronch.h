@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real gronch headless under ptrace, so that a test can hold it at
 // an exact point - on entry to a chosen system call, such as the open of the
 // input that begins pass 2 - change the world while it cannot move, send it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line through the real binary on real files: the standard
 // streams, files in place, protected ranges, paths, failures, usage errors,
 // help, version and the summary line.

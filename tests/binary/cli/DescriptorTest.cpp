@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line meeting the descriptors a shell hands it: an output that
 // names a descriptor or is no regular file is written through, keeping what
 // the file behind it held; a closed standard stream is an error only where

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line held at an exact system call, as the dialog's tests hold
 // it: a change of the input between the passes or while the finished output
 // is synced before its rename, and a signal then, leave every file as it

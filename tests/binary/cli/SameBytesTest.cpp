@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line and the dialog are two ways to ask for the same crunch:
 // for every example and test program and every combination of options, the
 // command line's output file is byte for byte the headless dialog's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs of the real binary, headless: a program file goes in, the
 // dialog is answered through standard input, and the output file must be
 // exactly the checked-in expected program. cases/README.md says how each

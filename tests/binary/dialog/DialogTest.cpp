@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog end to end: the real binary, headless, with answers piped in
 // and real files in a temporary directory.
 #include <gtest/gtest.h>

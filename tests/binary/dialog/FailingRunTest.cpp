@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The failures that end a headless run: the error trap's message, status 1
 // and no output.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults of real file systems: each either gives the right result or shows
 // its message, and nothing the user had is lost.
 #include <gtest/gtest.h>

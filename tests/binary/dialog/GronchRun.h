@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared fixture of the headless end-to-end tests: a temporary directory to
 // run gronch in, and the answers that pass a program through unchanged.
 #pragma once

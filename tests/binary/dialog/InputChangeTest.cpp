@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input replaced or rewritten while gronch is held between the passes:
 // pass 2 must not crunch another program with pass 1's references. The run
 // ends with its message and status 1, and the old output stays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signals and limits meeting a run that has its temporary output open: every
 // signal that would end the program cleans up as Ctrl-C does, one that was
 // ignored when the program started stays ignored, a file-size limit is a

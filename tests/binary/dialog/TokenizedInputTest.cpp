@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Programs saved tokenized, through the real binary on real files: the
 // dialog and the command line read them as their ASCII form, a protected
 // program ends with its message, and a damaged one ends through the error

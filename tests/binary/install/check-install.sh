@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # check-install.sh BUILD_DIR SOURCE_DIR VERSION: installs into a scratch
 # DESTDIR and checks that the program, its gzipped manual page, the bash
 # completion and the copyright and changelog are in place, that the page

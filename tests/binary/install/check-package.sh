@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # check-package.sh BUILD_DIR OPTIMISED: builds the Debian package with cpack
 # in a scratch directory and checks what it holds, what it depends on, that
 # its program is hardened, and that lintian accepts it. OPTIMISED is 1 for a

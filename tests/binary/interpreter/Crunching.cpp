@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Crunching.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test programs of this directory and crunching them with the real gronch
 // binary under each combination of the four answers.
 #pragma once

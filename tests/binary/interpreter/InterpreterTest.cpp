@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Crunched programs do what the originals do, in a real classic PC BASIC
 // interpreter: each test program is crunched under every combination of the
 // four answers, and the original and every distinct crunched text are run in

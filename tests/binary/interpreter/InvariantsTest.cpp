@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every crunch of every test program, under each combination of the four
 // answers, keeps what gronch promises: jump targets stay line starts, no line
 // grows past 255 bytes, the program does not grow, protected lines are copied

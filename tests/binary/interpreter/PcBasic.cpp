@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PcBasic.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs programs in PC-BASIC, a classic PC BASIC interpreter, headless: the
 // program file loaded and run with `pcbasic -n FILE --quit=True`, keyboard
 // answers on standard input as a pipe, the printed output captured. Several

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tokenized programs, made by the interpreter itself: every test program and
 // example is saved tokenized with `pcbasic --convert=B` and that file saved
 // again as ASCII with `pcbasic --convert=A`. gronch on the tokenized file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bash completes gronch's options once gronch is installed as the README has
 // it, under ~/.local: a real interactive bash with bash-completion on a
 // pseudo-terminal, TAB typed as a user types it.

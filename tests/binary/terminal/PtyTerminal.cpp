@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PtyTerminal.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real gronch binary in a pseudo-terminal, with libvterm as the terminal
 // behind it: the test types keys and reads the cells a user would see.
 #pragma once

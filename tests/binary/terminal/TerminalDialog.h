@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the terminal tests share: the dialog's texts, typing its answers,
 // the colours of a cell, and a FIFO that holds a pass open.
 #pragma once

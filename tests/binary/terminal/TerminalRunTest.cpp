@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real gronch in a pseudo-terminal with libvterm behind it: what a user
 // sees, cell by cell, and what is left of the terminal afterwards.
 #include <fcntl.h>

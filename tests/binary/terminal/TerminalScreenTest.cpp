@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a person at the terminal sees beyond the layouts: whole frames, the
 // cursor only where a prompt waits, the line editor, a terminal without
 // cursor addressing, and a terminal that is too small for a while.

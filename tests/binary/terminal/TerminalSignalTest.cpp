@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ctrl-C and the other termination signals at the terminal: the last screen
 // stays readable as after a normal end, nothing is left behind, the terminal
 // is as it was; a second signal ends the program at once.

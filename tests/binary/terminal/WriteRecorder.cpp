@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loaded into the program under test with LD_PRELOAD: records each write to
 // standard output, as it was made, into the file named by GRONCH_WRITE_LOG
 // (a 4-byte length, then the bytes), so that a test can see how the bytes

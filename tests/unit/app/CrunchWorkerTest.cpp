@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The crunch worker on real files and in memory: the order of what it
 // reports, and the side each failure is blamed on, with the files left as
 // they were.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error trap: its messages and what it draws. The failures that end a
 // headless run are in tests/binary/dialog/FailingRunTest.cpp.
 #include <gtest/gtest.h>

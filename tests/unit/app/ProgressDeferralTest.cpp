@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress display stores the frequent reports and draws them only when
 // the screen is read. Whenever it is read, the model must be what drawing
 // every report at once leaves. Checked here side by side: the calls that the

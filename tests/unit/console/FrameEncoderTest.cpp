@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of the terminal's frames, encoded in the process for a made-up
 // terminal whose sequences read as text: <row,column> for a cursor address,
 // [F n] and [B n] for the colours, [P] for plain, [C] to clear, [H] and [S]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless backend against real pipes: lines and keys from the input,
 // the final screen as UTF-8 text, messages on the error output.
 #include <gtest/gtest.h>

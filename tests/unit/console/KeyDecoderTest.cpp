@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of typed keys as each kind of terminal sends them, decoded.
 #include <gtest/gtest.h>
 

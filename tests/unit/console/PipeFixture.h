@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A headless backend wired to pipes: the input is written and closed up
 // front; what the backend writes is collected after the fact.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screens of the progress display, compared whole: every row's text,
 // the colour of every character and the cursor (screenDump), after the
 // drawings a run makes, on the bare screen model.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Typed answers: whole lines when headless, edited keys at a terminal, and
 // the numeric prompt with its "?Redo from start".
 #include <gtest/gtest.h>

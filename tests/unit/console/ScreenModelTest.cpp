@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen model: wrapping, scrolling, the line end, clearing and colours,
 // and when the model is presented to the terminal.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small readers of the screen model for the console tests, and a scripted
 // backend that records what the screen asked of it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colour, glyph and typed-character mapping of the terminal backend.
 #include <gtest/gtest.h>
 

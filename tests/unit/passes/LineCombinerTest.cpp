@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing the output: which lines are joined onto the pending line, which
 // stand alone, and what finish() writes.
 #include <gtest/gtest.h>

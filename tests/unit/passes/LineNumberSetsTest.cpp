@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two sets that steer pass 2: the references and the protected numbers,
 // both asked by lookup.
 #include <gtest/gtest.h>

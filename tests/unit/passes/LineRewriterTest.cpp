@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pass 2, one line: blanks, remarks, strings, DATA, protection, and what
 // the scan leaves for the combiner and the screen.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pass 1: which numbers a line records, in which order, and the character
 // check that rejects text that is not an ASCII program.
 #include <gtest/gtest.h>

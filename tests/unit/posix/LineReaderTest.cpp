@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line framing fed in chunks of every small size, so that lines, CR LF
 // pairs and Ctrl-Z marks fall across chunk edges; the files' own tests cover
 // the real read buffers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Unprivileged.h"
 
 #include <sys/resource.h>

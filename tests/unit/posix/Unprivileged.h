@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Staging faults that root would not meet: permissions, and the limit on
 // open files, are tried in a forked child so the test process is untouched.
 #pragma once
