@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "app/CrunchProof.h"
 #include "app/ErrorTrap.h"
 #include "app/Passes.h"
 #include "app/RunState.h"
@@ -20,6 +22,7 @@
 #include "basictext/TextFile.h"
 #include "console/Glyphs.h"
 #include "refs/ReferenceScanner.h"
+#include "tokens/TokenizedOutput.h"
 
 namespace gronch {
 namespace {
@@ -29,14 +32,17 @@ constexpr const char* standardInputName = "(standard input)";
 
 
 // Standard output as the output program: lines written as they come, in
-// large blocks, with the same error numbers as a file.
+// large blocks, with the same error numbers as a file. While the crunch is to
+// be proven, nothing goes out before it is.
 class StandardOutput {
  public:
+  explicit StandardOutput(bool holdUntilProven) : hold_(holdUntilProven) {}
   void writeLine(std::string_view text) {
-    if (buffer_.size() + text.size() + 2 > capacity) flush();
+    if (!hold_ && buffer_.size() + text.size() + 2 > capacity) flush();
     buffer_.append(text);
     buffer_.append("\r\n");
   }
+  void writeBytes(std::string_view bytes) { buffer_.append(bytes); }
   void flush() {
     const int err = writeAll(STDOUT_FILENO, buffer_);
     buffer_.clear();
@@ -45,6 +51,7 @@ class StandardOutput {
 
  private:
   static constexpr size_t capacity = 64 * 1024;
+  bool hold_;
   std::string buffer_;
 };
 
@@ -104,32 +111,55 @@ class BatchRun {
 
       files_.reopenInput();
       const bool toStandardOutput = job.output == standardStream;
-      StandardOutput standardOutput;
+      std::optional<CrunchProof> proof;
+      if (c_.verify) proof.emplace(run);
+      StandardOutput standardOutput(proof.has_value());
+      TokenizedOutput tokenized(c_.options.deleteSpaces(), protectedLineTest(run));
       long long sizeAfter = 0;
       concerned = &outputName;
       if (!toStandardOutput) files_.openOutput(job.output);
       const auto writeLine = [&](std::string_view line) {
         concerned = &outputName;
         sizeAfter += static_cast<long long>(line.size()) + 2;
-        if (toStandardOutput)
-          standardOutput.writeLine(line);
-        else
-          files_.writeLine(line);
+        if (c_.tokenized) {
+          const TokenizedLine& t = tokenized.add(line);
+          if (proof) proof->output(t);
+        } else {
+          if (proof) proof->output(line);
+          if (toStandardOutput)
+            standardOutput.writeLine(line);
+          else
+            files_.writeLine(line);
+        }
       };
       Passes passes(run);
-      passes.beginPass2(writeLine);
+      passes.beginPass2(writeLine, proof ? &*proof : nullptr);
       for (;;) {
         concerned = &inputName;
         if (files_.atEnd()) break;
         passes.rewriteLine(files_.readLine());
       }
       passes.endPass2();
+      concerned = &inputName;
+      if (proof) proof->prove();  // before the output replaces anything
       concerned = &outputName;
+      long long tokenizedSize = -1;
+      if (c_.tokenized) {
+        const std::string file = tokenized.file();
+        tokenizedSize = static_cast<long long>(file.size());
+        if (toStandardOutput)
+          standardOutput.writeBytes(file);
+        else
+          files_.writeBytes(file);
+      }
       if (toStandardOutput) standardOutput.flush();
       files_.closeAll();  // renames the finished output over its target
 
-      if (!c_.quiet) reportSummary(inputName, run.counters, sizeBefore, sizeAfter);
+      if (!c_.quiet) reportSummary(inputName, run.counters, sizeBefore, sizeAfter, tokenizedSize);
       return true;
+    } catch (const CrunchRefused& e) {
+      files_.abandonAll();
+      report(inputName, e.failureMessage());
     } catch (const BasicError& e) {
       files_.abandonAll();
       report(*concerned, ErrorTrap::reportFor(e.code(), e.message()));
@@ -150,7 +180,7 @@ class BatchRun {
   }
 
   void reportSummary(const std::string& name, const RunCounters& counters, long long before,
-                     long long after) {
+                     long long after, long long tokenized) {
     // In tenths of a percent, rounded; adding 0.0 turns a -0.0 into 0.0.
     double saved = 0.0;
     if (before > 0)
@@ -160,6 +190,9 @@ class BatchRun {
                  "%.0f remarks deleted, %lld -> %lld bytes (%.1f%% saved)\n",
                  escapedControlBytes(name).c_str(), counters.linesRead, counters.linesCombined,
                  counters.blanksDeleted, counters.remarksDeleted, before, after, saved);
+    if (tokenized >= 0)
+      std::fprintf(messages_, "gronch: %s: written tokenized: %lld bytes (%lld as ASCII)\n",
+                   escapedControlBytes(name).c_str(), tokenized, after);
   }
 
   const CommandLine& c_;

@@ -22,12 +22,15 @@ const option longOptions[] = {
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
+    {"tokenized", no_argument, nullptr, 't'},
+    {"verify", no_argument, nullptr, 'v'},
+    {"no-verify", no_argument, nullptr, 'n'},
     {nullptr, 0, nullptr, 0},
 };
 
 // Leading ':' makes a missing argument ':' rather than '?', so that the two
 // faults get their own messages.
-constexpr const char* shortOptions = ":srcap:iqh";
+constexpr const char* shortOptions = ":srcap:iqht";
 
 // A message put together from its parts. (Chains of operator+ on strings
 // draw a false -Wrestrict from GCC 12 at -O3.)
@@ -96,6 +99,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
   if (argc <= 1) return c;  // the dialog
 
   bool spaces = false, remarks = false, combine = false, protect = false, inPlace = false;
+  bool verifyPair = false;
   opterr = 0;  // the messages are ours, with the program's own name
   optind = 0;  // a full reset, so that parsing can be repeated
   for (;;) {
@@ -109,6 +113,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
       case 'a': spaces = remarks = combine = true; break;
       case 'i': inPlace = true; break;
       case 'q': c.quiet = true; break;
+      case 't': c.tokenized = true; break;
+      case 'v': verifyPair = true; break;
+      case 'n': c.verify = false; break;
       case 'p': {
         std::string error;
         if (!parseLineList(optarg, c.protectedLines, error)) return usageError(error);
@@ -139,6 +146,13 @@ CommandLine parseCommandLine(int argc, char** argv) {
   c.options = Options{answer(spaces), answer(remarks), answer(combine), answer(protect)};
 
   std::vector<std::string> operands(argv + optind, argv + argc);
+  if (verifyPair) {
+    if (operands.size() != 2) return usageError("--verify needs an ORIGINAL and a CRUNCHED program");
+    c.mode = CommandLine::Mode::Verify;
+    c.input = operands[0];
+    c.output = operands[1];
+    return c;
+  }
   if (inPlace) {
     if (operands.empty()) return usageError("-i needs at least one FILE");
     for (const std::string& f : operands)
@@ -165,6 +179,7 @@ const char* helpText() {
   return "Usage: gronch                            run the full-screen dialog\n"
          "       gronch [OPTIONS] INPUT [OUTPUT]   crunch one program\n"
          "       gronch [OPTIONS] -i FILE...       crunch each FILE in place\n"
+         "       gronch --verify ORIGINAL CRUNCHED check that CRUNCHED reads as ORIGINAL\n"
          "       gronch -h | --help                gronch --version\n"
          "\n"
          "Compacts a BASIC program saved as ASCII text: deletes blanks and remarks\n"
@@ -179,6 +194,9 @@ const char* helpText() {
          "  -p, --protect LIST  copy these lines unchanged; LIST holds line numbers and\n"
          "                      ranges separated by commas, as in 100,200,300-350\n"
          "  -i, --in-place      replace each FILE by its crunched program\n"
+         "  -t, --tokenized     write the crunched program tokenized, as the interpreter\n"
+         "                      saves it; with -s its tokens also lose the blanks only\n"
+         "                      the ASCII form needs\n"
          "  -q, --quiet         print no summary line\n"
          "  -h, --help          print this help and exit\n"
          "      --version       print the version and exit\n"
@@ -188,6 +206,10 @@ const char* helpText() {
          "standard input. A file is written under a temporary name and renamed over\n"
          "OUTPUT only when it is complete, so OUTPUT may be INPUT. Unless -q is\n"
          "given, a summary line for each program goes to standard error.\n"
+         "\n"
+         "Before the output replaces anything, gronch reads it as the interpreter\n"
+         "would and compares it with the input: a crunch that does not read the same\n"
+         "is refused, with the first difference, and nothing is written.\n"
          "\n"
          "Without arguments gronch asks for the names and the answers in its\n"
          "full-screen dialog, as it always has.\n"

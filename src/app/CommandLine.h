@@ -23,7 +23,7 @@ struct LineRange {
 inline constexpr const char* standardStream = "-";
 
 struct CommandLine {
-  enum class Mode { Dialog, Help, Version, Crunch, InPlace, UsageError };
+  enum class Mode { Dialog, Help, Version, Crunch, InPlace, Verify, UsageError };
   Mode mode = Mode::Dialog;
 
   // The answers that the dialog would have been given: "Y" for each
@@ -31,9 +31,15 @@ struct CommandLine {
   Options options;
   std::vector<LineRange> protectedLines;
   bool quiet = false;
+  // Prove each crunch before it replaces anything; --no-verify, only for
+  // measuring what the proof costs, turns it off.
+  bool verify = true;
+  // Write the crunched program tokenized, as the interpreter saves it.
+  bool tokenized = false;
 
   // Crunch: input and output ("-" for the standard streams). InPlace: the
-  // files to replace, in order.
+  // files to replace, in order. Verify: the original as input, the
+  // crunched program as output.
   std::string input;
   std::string output = standardStream;
   std::vector<std::string> files;

@@ -1,11 +1,14 @@
 #include "app/Crunch.h"
 
+#include <optional>
+
+#include "app/CrunchProof.h"
 #include "app/Passes.h"
 
 namespace gronch {
 
 CrunchResult crunchInMemory(const std::vector<Text>& program, const Options& options,
-                            const std::vector<LineNumber>& protectedLines) {
+                            const std::vector<LineNumber>& protectedLines, bool prove) {
   RunState run;
   run.inputName = "IN.BAS";
   run.outputName = "OUT.BAS";
@@ -18,10 +21,16 @@ CrunchResult crunchInMemory(const std::vector<Text>& program, const Options& opt
   passes.orderSets();
 
   CrunchResult result;
-  const auto writeLine = [&result](std::string_view line) { result.lines.emplace_back(line); };
-  passes.beginPass2(writeLine);
+  std::optional<CrunchProof> proof;
+  if (prove) proof.emplace(run);
+  const auto writeLine = [&](std::string_view line) {
+    if (proof) proof->output(line);
+    result.lines.emplace_back(line);
+  };
+  passes.beginPass2(writeLine, proof ? &*proof : nullptr);
   for (const Text& line : program) passes.rewriteLine(line);
   passes.endPass2();
+  if (proof) proof->prove();
   result.counters = run.counters;
   result.lastScanPosition = run.lastScanPosition;
   return result;

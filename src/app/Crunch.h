@@ -20,8 +20,9 @@ struct CrunchResult {
 
 // Options hold the answers as upper-cased texts ("Y" switches an option on).
 // Throws BasicError (e.g. 5 for an empty line) and NotAsciiProgram as the
-// passes do.
+// passes do, and CrunchRefused when prove is set and the output does not
+// read as the program.
 CrunchResult crunchInMemory(const std::vector<Text>& program, const Options& options,
-                            const std::vector<LineNumber>& protectedLines);
+                            const std::vector<LineNumber>& protectedLines, bool prove = false);
 
 }  // namespace gronch

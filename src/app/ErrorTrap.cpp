@@ -31,6 +31,7 @@ constexpr Message messages[] = {
     {errors::illegalFunctionCall, nullptr, "Illegal function call"},
     {errors::outOfMemory, nullptr, "Out of memory"},
     {errors::lineBufferOverflow, nullptr, "Line buffer overflow"},
+    {errors::internalError, nullptr, "Internal error"},
     {errors::badFileMode, nullptr, "Bad file mode"},
     {errors::badFileNumber, nullptr, "Bad file number"},
     {errors::deviceIoError, nullptr, "Device I/O error"},

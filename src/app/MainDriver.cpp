@@ -115,11 +115,16 @@ void MainDriver::passTwo() {
   files_.openOutput(run_.outputName);
   screen_.clear();
   DisplayReports reports(display_, run_);
-  const auto writeLine = [this](std::string_view line) { files_.writeLine(line); };
+  CrunchProof proof(run_);
+  const auto writeLine = [this, &proof](std::string_view line) {
+    proof.output(line);
+    files_.writeLine(line);
+  };
   Passes passes(run_, {}, reports.rewriteObserver());
-  passes.beginPass2(writeLine);
+  passes.beginPass2(writeLine, &proof);
   while (!files_.atEnd()) passes.rewriteLine(files_.readLine());
   passes.endPass2();
+  proof.prove();  // before the output replaces anything
   files_.closeAll();
   display_.showFinalTotals(run_.lastScanPosition, passTotals(run_.counters));
 }

@@ -4,7 +4,8 @@
 
 namespace gronch {
 
-void Passes::beginPass2(LineCombiner::LineWriter writeLine) {
+void Passes::beginPass2(LineCombiner::LineWriter writeLine, CrunchProof* proof) {
+  proof_ = proof;
   rewriter_.emplace(RewriteContext{run_.options, run_.counters, run_.references, run_.protect,
                                    rewriteObserver_, run_.linesAscend});
   combiner_.emplace(run_.options, run_.counters, run_.references, std::move(writeLine),

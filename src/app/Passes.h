@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/CrunchProof.h"
 #include "app/RunState.h"
 #include "basictext/BasicText.h"
 #include "refs/ReferenceScanner.h"
@@ -43,10 +44,14 @@ class Passes {
   // Between the passes: the protected numbers smallest first. The
   // references need no order; pass 2 looks them up.
   void orderSets() { run_.protect.orderAscending(); }
-  void beginPass2(LineCombiner::LineWriter writeLine);
+  // proof, when given, hears of every line pass 2 reads; the writer tells
+  // it the lines written.
+  void beginPass2(LineCombiner::LineWriter writeLine, CrunchProof* proof = nullptr);
   // Pass 1 let empty lines through only at the end, where they are skipped.
   void rewriteLine(std::string_view line) {
-    if (!line.empty()) combiner_->accept(rewriter_->rewrite(line));
+    if (line.empty()) return;
+    if (proof_) proof_->input(line);
+    combiner_->accept(rewriter_->rewrite(line));
   }
   // Writes the pending line and keeps the last scan position for the totals.
   void endPass2();
@@ -59,6 +64,7 @@ class Passes {
   bool sawEmptyLine_ = false;                     // pass 1
   std::optional<LineRewriter> rewriter_;
   std::optional<LineCombiner> combiner_;
+  CrunchProof* proof_ = nullptr;
 };
 
 }  // namespace gronch

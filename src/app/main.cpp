@@ -8,6 +8,7 @@
 #include "app/BatchRun.h"
 #include "app/CommandLine.h"
 #include "app/MainDriver.h"
+#include "app/VerifyRun.h"
 #include "app/Signals.h"
 #include "basictext/TerminationRequest.h"
 #include "console/Screen.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
     case gronch::CommandLine::Mode::Dialog:
       gronch::installSignalHandlers();
       return runDialog();
+    case gronch::CommandLine::Mode::Verify:
+      return gronch::runVerify(c);
     case gronch::CommandLine::Mode::Crunch:
     case gronch::CommandLine::Mode::InPlace:
       break;

@@ -43,6 +43,8 @@ class AtomicOutputFile {
     used_ += text.size() + 2;
     return true;
   }
+  // Bytes as they are, without a line end.
+  void writeBytes(std::string_view bytes);
   // Completes the new file and renames it over the target.
   void commit();
   // Removes the new file; the target stays as it was.

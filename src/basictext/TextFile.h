@@ -51,6 +51,8 @@ class TextFile {
   void writeLine(std::string_view text) {    // text, then CR LF
     if (!output_.bufferLine(text)) writeLineSlowly(text);
   }
+  // Bytes as they are, such as a tokenized program.
+  void writeBytes(std::string_view bytes);
   void closeAll();    // closes the input; completes and renames the output
   void abandonAll() noexcept;  // closes the input; removes the temporary output
 

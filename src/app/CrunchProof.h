@@ -1,0 +1,99 @@
+// The proof of every crunch, before its output replaces anything: the lines
+// pass 2 reads and the lines it writes go to a CrunchCheck, and prove()
+// refuses the output when it does not read as the input does. The rules
+// come from the run: remarks may go only when they were to be deleted, and
+// the protected lines must be copied as read.
+//
+// The check reads both programs as the interpreter does, which costs about
+// as much as the passes themselves; it runs beside them, on a thread of its
+// own that takes the lines in chunks, so that on a machine of two cores or
+// more a run takes little longer than without it.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/RunState.h"
+#include "basictext/Types.h"
+#include "tokens/CrunchCheck.h"
+
+namespace gronch {
+
+// The crunch was refused: BASIC error 51, with what differs.
+class CrunchRefused : public BasicError {
+ public:
+  explicit CrunchRefused(const CheckFailure& f)
+      : BasicError(errors::internalError, "Internal error: " + f.message()), failure_(f) {}
+  // "line 120 does not read the same after crunching: «A B» became «AB»"
+  std::string failureMessage() const { return failure_.message(); }
+  unsigned line() const { return failure_.line; }
+
+ private:
+  CheckFailure failure_;
+};
+
+// Whether a line of the run is protected: by the number the rewriter reads
+// at its start.
+std::function<bool(std::string_view line)> protectedLineTest(const RunState& run);
+
+class CrunchProof {
+ public:
+  // run must outlive the proof: its protected lines are looked up.
+  explicit CrunchProof(const RunState& run);
+  ~CrunchProof();
+  CrunchProof(const CrunchProof&) = delete;
+  CrunchProof& operator=(const CrunchProof&) = delete;
+
+  void input(std::string_view line) { put(Record::input, line); }
+  void output(std::string_view line) { put(Record::output, line); }
+  void output(const TokenizedLine& line);
+  // Throws CrunchRefused when the output does not read the same.
+  void prove();
+
+ private:
+  enum class Record : char { input, output, tokens };
+  static constexpr std::size_t chunkSize = 32 * 1024;
+  struct Chunk {
+    std::unique_ptr<char[]> bytes = std::make_unique<char[]>(chunkSize);
+    std::size_t used = 0;
+  };
+
+  void put(Record kind, std::string_view bytes) {
+    if (current_->used + 3 + bytes.size() > chunkSize) send();
+    char* at = current_->bytes.get() + current_->used;
+    at[0] = static_cast<char>(kind);
+    at[1] = static_cast<char>(bytes.size() & 0xFF);
+    at[2] = static_cast<char>(bytes.size() >> 8);
+    std::memcpy(at + 3, bytes.data(), bytes.size());
+    current_->used += 3 + bytes.size();
+  }
+  void send();  // hands the current chunk over and takes a free one
+  void work();  // the check's thread
+  void read(const Chunk& chunk);
+
+  CrunchCheck check_;  // the check's thread alone uses it
+  std::array<Chunk, 8> chunks_;
+  Chunk* current_;
+  std::mutex mutex_;
+  std::condition_variable wakeWorker_, wakeProducer_;
+  std::deque<Chunk*> full_;   // in order, for the check
+  std::vector<Chunk*> free_;  // for the passes
+  bool ending_ = false;       // no more chunks come
+  bool stopped_ = false;      // the check has ended
+  std::optional<CheckFailure> failure_;
+  std::exception_ptr error_;
+  std::thread worker_;
+};
+
+}  // namespace gronch
