@@ -1,7 +1,9 @@
 // libFuzzer target: both passes in memory, with the real components and no
 // screen (the progress goes to observers that do nothing), on
 // arbitrary program text, arbitrary answers and an arbitrary protected list,
-// checking after every crunch what a crunch must keep (CrunchInvariants.h).
+// checking after every crunch what a crunch must keep (CrunchInvariants.h),
+// that the proof of the crunch accepts every crunch gronch makes, and that
+// it refuses the crunch with one of its lines taken out.
 //
 // Input layout:
 //   byte 0        answers: bit 0 spaces, 1 remarks, 2 combine, 3 protect;
@@ -21,9 +23,12 @@
 
 #include "CrunchInvariants.h"
 #include "app/Crunch.h"
+#include "app/CrunchProof.h"
 #include "basictext/Detokenizer.h"
 #include "basictext/LineReader.h"
 #include "refs/ReferenceScanner.h"
+#include "tokens/CrunchCheck.h"
+#include "tokens/Statements.h"
 
 namespace {
 
@@ -118,6 +123,38 @@ std::vector<LineNumber> accepted(const std::vector<LineNumber>& typed) {
   std::abort();
 }
 
+// The mutation the proof must refuse: one output line that holds
+// statements taken out (which one, by `choice`). Its statements are then
+// missing, whatever the line was.
+void expectRefusedWithoutALine(const FuzzCase& c, const std::vector<Text>& output, uint8_t choice) {
+  const bool remarksMayGo = c.options.deleteRemarks();
+  std::vector<size_t> withStatements;
+  std::string statements;
+  for (size_t k = 0; k < output.size(); ++k) {
+    std::uint16_t number;
+    gronch::LineLoad load;
+    gronch::readStatementsOfText(output[k], remarksMayGo, statements, nullptr, number, load);
+    if (load == gronch::LineLoad::loads && !statements.empty()) withStatements.push_back(k);
+  }
+  if (withStatements.empty()) return;
+  const size_t dropped = withStatements[choice % withStatements.size()];
+  gronch::RunState run;
+  run.options = c.options;
+  for (LineNumber v : c.protect)
+    if (!run.protect.offer(v)) break;
+  run.protect.orderAscending();
+  gronch::CheckRules rules;
+  rules.remarksMayGo = remarksMayGo;
+  rules.isProtected = gronch::protectedLineTest(run);
+  gronch::CrunchCheck check(rules);
+  for (const Text& line : c.program)
+    if (!line.empty()) check.inputLine(line);
+  for (size_t k = 0; k < output.size(); ++k)
+    if (k != dropped) check.outputLine(output[k]);
+  if (!check.finish())
+    fail(c, {"the proof accepts the crunch without its line " + output[dropped]});
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -126,7 +163,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (c.refused) return 0;
   gronch::CrunchResult result;
   try {
-    result = gronch::crunchInMemory(c.program, c.options, c.protect);
+    result = gronch::crunchInMemory(c.program, c.options, c.protect, /*prove=*/true);
+  } catch (const gronch::CrunchRefused& e) {
+    fail(c, {"the proof refused gronch's crunch: " + e.failureMessage()});
   } catch (const gronch::BasicError& e) {
     // An empty line fails the character check of pass 1; nothing else may fail.
     if (e.code() != gronch::errors::illegalFunctionCall) fail(c, {e.what()});
@@ -136,5 +175,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const auto faults = gronch::checks::crunchViolations(c.program, result.lines, accepted(c.protect));
   if (!faults.empty()) fail(c, faults);
+  expectRefusedWithoutALine(c, result.lines, data[size - 1]);
   return 0;
 }

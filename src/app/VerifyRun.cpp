@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "basictext/Posix.h"
 #include "tokens/CrunchCheck.h"
 #include "tokens/ProgramImage.h"
+#include "tokens/Tokenizer.h"
 
 namespace gronch {
 namespace {
@@ -32,30 +34,29 @@ std::string readWhole(const std::string& path) {
   }
 }
 
-// Feeds the lines of a program file to the check, as its input or output.
-void feed(const std::string& file, CrunchCheck& check, bool asInput) {
+// The program a file holds once the interpreter has loaded it: its lines by
+// number, the later of two with one number, up to the first line that does
+// not load. A tokenized file holds a loaded program already.
+std::map<std::uint16_t, TokenizedLine> loaded(const std::string& file) {
   if (!file.empty() && static_cast<unsigned char>(file[0]) == 0xFE)
     throw BasicError(errors::badFileMode, "A protected program");
+  std::map<std::uint16_t, TokenizedLine> lines;
   if (!file.empty() && static_cast<unsigned char>(file[0]) == 0xFF) {
-    std::vector<TokenizedLine> lines;
-    if (!readTokenizedProgram(file, lines))
+    std::vector<TokenizedLine> all;
+    if (!readTokenizedProgram(file, all))
       throw BasicError(errors::badFileMode, "The tokenized program is cut short");
-    for (const TokenizedLine& line : lines) {
-      if (asInput)
-        check.inputTokens(line);
-      else
-        check.outputTokens(line);
-    }
-    return;
+    for (TokenizedLine& line : all) lines[line.number] = std::move(line);
+    return lines;
   }
   LineReader reader = LineReader::fromMemory(file);
+  TokenizedLine line;
   while (!reader.atEnd()) {
-    const std::string_view line = reader.readLine();
-    if (asInput)
-      check.inputLine(line);
-    else
-      check.outputLine(line);
+    tokenizeLine(reader.readLine(), line);
+    if (line.load == LineLoad::blank) continue;
+    if (line.load != LineLoad::loads) break;
+    lines[line.number] = line;
   }
+  return lines;
 }
 
 }  // namespace
@@ -68,9 +69,9 @@ int runVerify(const CommandLine& c, std::FILE* messages) {
     const std::string crunched = readWhole(c.output);
     CrunchCheck check(CheckRules{true, {}});
     concerned = &c.input;
-    feed(original, check, true);
+    for (const auto& [number, line] : loaded(original)) check.inputTokens(line);
     concerned = &c.output;
-    feed(crunched, check, false);
+    for (const auto& [number, line] : loaded(crunched)) check.outputTokens(line);
     if (const auto failure = check.finish()) {
       std::fprintf(messages, "gronch: %s: %s\n", c.output.c_str(), failure->message().c_str());
       return 1;

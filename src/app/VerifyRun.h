@@ -1,8 +1,8 @@
-// gronch --verify ORIGINAL CRUNCHED: reads two programs, ASCII or tokenized,
-// as the interpreter does and checks that the second does what the first
-// does, as a crunch made by gronch is checked - the crunch may come from
-// anywhere, made by hand or by another tool: any remark may have gone,
-// lines may be joined, no line is protected.
+// gronch --verify ORIGINAL CRUNCHED: loads two programs, ASCII or tokenized,
+// as the interpreter does - lines in the order of their numbers - and checks
+// that the second does what the first does, as a crunch made by gronch is
+// checked. The crunch may come from anywhere, made by hand or by another
+// tool: any remark may have gone, lines may be joined, no line is protected.
 #pragma once
 
 #include <cstdio>

@@ -18,6 +18,7 @@ enum class Lexeme { none, word, typeMark, hex, elseWord, whileWord, other };
 void compactTokens(std::string_view t, std::string& out) {
   out.clear();
   Lexeme previous = Lexeme::none;
+  bool previousEndsWithPoint = false;  // a name such as A.
   size_t blankFrom = std::string_view::npos;  // a run of blanks waiting for what follows
   size_t i = 0;
   const size_t n = t.size();
@@ -67,7 +68,8 @@ void compactTokens(std::string_view t, std::string& out) {
     if (toEnd) end = n;
 
     if (blankFrom != std::string_view::npos) {
-      const bool keep = (previous == Lexeme::word && (kind == Lexeme::word || kind == Lexeme::typeMark)) ||
+      const bool keep = (previous == Lexeme::word && (kind == Lexeme::word || kind == Lexeme::typeMark ||
+                                                      previousEndsWithPoint)) ||
                         (previous == Lexeme::hex && kind == Lexeme::word) ||
                         kind == Lexeme::elseWord || previous == Lexeme::whileWord;
       if (keep) out.append(t.substr(blankFrom, i - blankFrom));
@@ -75,6 +77,7 @@ void compactTokens(std::string_view t, std::string& out) {
     }
     out.append(t.substr(i, end - i));
     previous = kind;
+    previousEndsWithPoint = kind == Lexeme::word && t[end - 1] == '.';
     i = end;
   }
 }

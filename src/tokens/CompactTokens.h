@@ -5,7 +5,9 @@
 // differently without it, or where LIST would not write it back:
 // - between two names or numbers (A B, X 10), and between a name and a
 //   type mark ($ % ! #): A $ is A, then a $;
-// - after a &H constant before a name (&H10 A, which LIST writes as &H10A);
+// - after a name that ends in a point (LIST writes A. THEN as A.THEN, a
+//   name), and after a &H constant before a name (&H10 A, which LIST
+//   writes as &H10A);
 // - before ELSE and after WHILE, which LIST writes next to what stands there
 //   (XELSE, WHILEX).
 // Strings, remarks and DATA are kept as they are.

@@ -564,7 +564,8 @@ void LineScanner<Emit>::decimal() {
 
 // The line number at the start of a line, and where the text after it
 // begins: digits with blanks between them passed over, at most five, up to
-// 65529; the one blank after them that LIST writes is not part of the text.
+// 65529; the one blank after them that LIST writes is not part of the text,
+// but for line 0.
 struct LineStart {
   LineLoad load = LineLoad::loads;
   std::uint16_t number = 0;
@@ -580,7 +581,7 @@ inline LineStart lineStartOf(std::string_view ascii) {
     unsigned number = 0;
     while (k < n && k < 5 && isDigit(static_cast<unsigned char>(ascii[k])))
       number = number * 10 + static_cast<unsigned>(ascii[k++] - '0');
-    if (k > 0 && k + 1 < n && ascii[k] == ' ' && number <= 65529 && n <= 255) {
+    if (k > 0 && k + 1 < n && ascii[k] == ' ' && number <= 65529 && number != 0 && n <= 255) {
       const Kind next = classes.kind[static_cast<unsigned char>(ascii[k + 1])];
       if (next != Kind::white && next != Kind::unseen && next != Kind::end &&
           next != Kind::digit) {
@@ -622,7 +623,7 @@ inline LineStart lineStartOf(std::string_view ascii) {
     }
   }
   i = endOfDigits;
-  if (at(i) == ' ') ++i;
+  if (at(i) == ' ' && number != 0) ++i;  // line 0 keeps it
   s.number = static_cast<std::uint16_t>(number);
   s.textFrom = i;
   if (ascii.size() > 255) s.load = LineLoad::tooLong;

@@ -39,6 +39,7 @@ TEST(CompactTokens, KeepsTheBlanksThatPartWhatTheInterpreterReads) {
       "10 PRINT X 10",    // a name and its digits
       "10 PRINT A $",     // a name and a type mark
       "10 X=&H10 A",      // LIST would write &H10A
+      "10 IF A. THEN 20", // and A.THEN
       "10 IF X THEN PRINT A ELSE PRINT B",  // LIST writes ELSE next to A
       "10 WHILE X",       // and WHILE next to X
       "10 DATA 1, 2",

@@ -159,6 +159,7 @@ TEST(Tokenizer, ReadsTheLineNumberAsTheLoaderDoes) {
       {"  50 END", 50, "81"},    {"10 1X", 101, "58"},  // blanks between digits
       {"65530 END", 6553, "1d 00 00 00 00 4e 44"},  // 0 E is a number
       {"000010 END", 1, "1d 00 00 00 00 4e 44"},     // five digits at most
+      {"0 X", 0, "20 58"},                          // line 0 keeps its blank
   };
   expectTokens(cases);
   const std::pair<const char*, LineLoad> loads[] = {
