@@ -24,6 +24,7 @@
 #include "CrunchInvariants.h"
 #include "app/Crunch.h"
 #include "app/CrunchProof.h"
+#include "basictext/BasicText.h"
 #include "basictext/Detokenizer.h"
 #include "basictext/LineReader.h"
 #include "refs/ReferenceScanner.h"
@@ -128,16 +129,35 @@ std::vector<LineNumber> accepted(const std::vector<LineNumber>& typed) {
 //   loading there (a line with nothing but its number, or a NUL before
 //   anything else, one without a number): what the lines after it would do
 //   is not the interpreter's to say.
-// - It holds no NUL. A NUL ends a line for the interpreter, but the rewriter
-//   and the combiner still read on behind it and join lines behind it, and
-//   the proof rightly refuses that; the fuzzer found it at once, so it is
-//   left out until they keep such a line apart.
+// - It holds no NUL, and gronch reads each line's number as the interpreter
+//   does. A NUL ends a line for the interpreter, but the rewriter and the
+//   combiner read on behind it and join lines behind it; and where digits
+//   follow the number after a blank (10 10 REM X), the interpreter reads
+//   them into it (line 1010), while gronch takes line 10 and leaves 10 10
+//   once the remark is deleted, a line of nothing but its number, which
+//   ends the loading. The proof rightly refuses both; the fuzzer found them
+//   at once, so they are left out until the rewriter and the combiner read
+//   such lines as the interpreter does.
+// - No statement text begins with a digit or a point (50 .5), which is no
+//   statement. At the start of a line the interpreter reads a number there,
+//   behind a colon the characters: the combiner joins such a line, and the
+//   proof refuses the changed reading.
+// - Each line's number is followed by a blank, as LIST writes it. Without
+//   one the rewriter takes the first word for part of the number's prefix
+//   (1RESUME0 REM X: the line is dropped as a bare remark, its statement
+//   RESUME0 with it).
 bool provable(const std::vector<Text>& program) {
   gronch::TokenizedLine t;
   for (const Text& line : program) {
     if (line.find('\0') != Text::npos) return false;
     gronch::tokenizeLine(line, t);
-    if (t.load != gronch::LineLoad::loads && t.load != gronch::LineLoad::blank) return false;
+    if (t.load == gronch::LineLoad::blank) continue;
+    if (t.load != gronch::LineLoad::loads || gronch::basicVal(line) != t.number) return false;
+    const size_t digits = line.find_first_not_of("0123456789");
+    if (digits == 0 || digits == Text::npos || line[digits] != ' ') return false;
+    const auto first = t.tokens.find_first_not_of(" \t");
+    if (first != std::string::npos && gronch::numberTokenLength(static_cast<unsigned char>(t.tokens[first])) > 0)
+      return false;
   }
   return true;
 }

@@ -100,8 +100,10 @@ class BatchRun {
         files_.openInput(standardInput());
       else
         files_.openInput(job.input);
+      std::optional<CrunchProof> proof;
+      if (c_.verify) proof.emplace(run);
       {
-        Passes passes(run);  // nobody watches the progress
+        Passes passes(run, {}, {}, proof ? &*proof : nullptr);  // nobody watches the progress
         while (!files_.atEnd()) passes.scanLine(files_.readLine());
         files_.closeAll();
         passes.orderSets();
@@ -111,8 +113,6 @@ class BatchRun {
 
       files_.reopenInput();
       const bool toStandardOutput = job.output == standardStream;
-      std::optional<CrunchProof> proof;
-      if (c_.verify) proof.emplace(run);
       StandardOutput standardOutput(proof.has_value());
       TokenizedOutput tokenized(c_.options.deleteSpaces(), protectedLineTest(run));
       long long sizeAfter = 0;
@@ -132,8 +132,8 @@ class BatchRun {
             files_.writeLine(line);
         }
       };
-      Passes passes(run);
-      passes.beginPass2(writeLine, proof ? &*proof : nullptr);
+      Passes passes(run, {}, {}, proof ? &*proof : nullptr);
+      passes.beginPass2(writeLine);
       for (;;) {
         concerned = &inputName;
         if (files_.atEnd()) break;

@@ -16,18 +16,18 @@ CrunchResult crunchInMemory(const std::vector<Text>& program, const Options& opt
   for (LineNumber v : protectedLines)
     if (!run.protect.offer(v)) break;
 
-  Passes passes(run);  // nobody watches the progress
+  std::optional<CrunchProof> proof;
+  if (prove) proof.emplace(run);
+  Passes passes(run, {}, {}, proof ? &*proof : nullptr);  // nobody watches the progress
   for (const Text& line : program) passes.scanLine(line);
   passes.orderSets();
 
   CrunchResult result;
-  std::optional<CrunchProof> proof;
-  if (prove) proof.emplace(run);
   const auto writeLine = [&](std::string_view line) {
     if (proof) proof->output(line);
     result.lines.emplace_back(line);
   };
-  passes.beginPass2(writeLine, proof ? &*proof : nullptr);
+  passes.beginPass2(writeLine);
   for (const Text& line : program) passes.rewriteLine(line);
   passes.endPass2();
   if (proof) proof->prove();

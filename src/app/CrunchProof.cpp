@@ -13,6 +13,7 @@ CheckRules rulesOf(const RunState& run) {
   CheckRules rules;
   rules.remarksMayGo = run.options.deleteRemarks();
   rules.isProtected = protectedLineTest(run);
+  rules.inputComesTwice = true;
   return rules;
 }
 
@@ -20,9 +21,11 @@ CheckRules rulesOf(const RunState& run) {
 
 std::function<bool(std::string_view line)> protectedLineTest(const RunState& run) {
   // Numbers accepted before a missing input file still protect their lines
-  // when the question is answered N the next time: the set decides.
-  const ProtectSet& protect = run.protect;
-  return [&protect](std::string_view line) {
+  // when the question is answered N the next time: the set decides. A copy:
+  // the check's thread asks while the passes order the run's own set.
+  ProtectSet protect = run.protect;
+  protect.orderAscending();
+  return [protect = std::move(protect)](std::string_view line) {
     return protect.protectStep(basicVal(line)) == Protection::Protected;
   };
 }
@@ -93,6 +96,7 @@ void CrunchProof::read(const Chunk& chunk) {
     p += 3 + n;
     switch (kind) {
       case Record::input: check_.inputLine(bytes); break;
+      case Record::again: check_.rereadInputLine(bytes); break;
       case Record::output: check_.outputLine(bytes); break;
       case Record::tokens: {
         TokenizedLine line;

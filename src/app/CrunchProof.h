@@ -1,13 +1,14 @@
 // The proof of every crunch, before its output replaces anything: the lines
-// pass 2 reads and the lines it writes go to a CrunchCheck, and prove()
+// both passes read and the lines pass 2 writes go to a CrunchCheck, and prove()
 // refuses the output when it does not read as the input does. The rules
 // come from the run: remarks may go only when they were to be deleted, and
 // the protected lines must be copied as read.
 //
 // The check reads both programs as the interpreter does, which costs about
 // as much as the passes themselves; it runs beside them, on a thread of its
-// own that takes the lines in chunks, so that on a machine of two cores or
-// more a run takes little longer than without it.
+// own that takes the lines in chunks - the input while pass 1 reads it, the
+// output while pass 2 writes it - so that on a machine of two cores or more
+// a run takes little longer than without it.
 #pragma once
 
 #include <array>
@@ -44,25 +45,27 @@ class CrunchRefused : public BasicError {
 };
 
 // Whether a line of the run is protected: by the number the rewriter reads
-// at its start.
+// at its start, in the protected numbers the run holds now.
 std::function<bool(std::string_view line)> protectedLineTest(const RunState& run);
 
 class CrunchProof {
  public:
-  // run must outlive the proof: its protected lines are looked up.
+  // Made before pass 1, once the protected lines are known.
   explicit CrunchProof(const RunState& run);
   ~CrunchProof();
   CrunchProof(const CrunchProof&) = delete;
   CrunchProof& operator=(const CrunchProof&) = delete;
 
+  // Each line of pass 1, then each line of pass 2 again.
   void input(std::string_view line) { put(Record::input, line); }
+  void inputAgain(std::string_view line) { put(Record::again, line); }
   void output(std::string_view line) { put(Record::output, line); }
   void output(const TokenizedLine& line);
   // Throws CrunchRefused when the output does not read the same.
   void prove();
 
  private:
-  enum class Record : char { input, output, tokens };
+  enum class Record : char { input, again, output, tokens };
   static constexpr std::size_t chunkSize = 32 * 1024;
   struct Chunk {
     std::unique_ptr<char[]> bytes = std::make_unique<char[]>(chunkSize);

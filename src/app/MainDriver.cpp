@@ -20,6 +20,7 @@ Text normaliseName(std::string_view typed) {
 int MainDriver::run() {
   for (;;) {
     // The restart point: everything of the last run is forgotten.
+    proof_.reset();
     run_ = RunState{};
     trap_.disarm();
     screen_.prepare();
@@ -103,7 +104,8 @@ void MainDriver::passOne() {
   files_.openInput(run_.inputName);
   display_.showPass1Frame(run_.inputName);
   DisplayReports reports(display_, run_);
-  Passes passes(run_, reports.scanObserver());
+  proof_.emplace(run_);
+  Passes passes(run_, reports.scanObserver(), {}, &*proof_);
   while (!files_.atEnd()) passes.scanLine(files_.readLine());
   display_.showSorting();
   files_.closeAll();
@@ -115,16 +117,17 @@ void MainDriver::passTwo() {
   files_.openOutput(run_.outputName);
   screen_.clear();
   DisplayReports reports(display_, run_);
-  CrunchProof proof(run_);
+  CrunchProof& proof = *proof_;
   const auto writeLine = [this, &proof](std::string_view line) {
     proof.output(line);
     files_.writeLine(line);
   };
-  Passes passes(run_, {}, reports.rewriteObserver());
-  passes.beginPass2(writeLine, &proof);
+  Passes passes(run_, {}, reports.rewriteObserver(), &proof);
+  passes.beginPass2(writeLine);
   while (!files_.atEnd()) passes.rewriteLine(files_.readLine());
   passes.endPass2();
   proof.prove();  // before the output replaces anything
+  proof_.reset();
   files_.closeAll();
   display_.showFinalTotals(run_.lastScanPosition, passTotals(run_.counters));
 }

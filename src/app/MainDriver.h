@@ -3,6 +3,9 @@
 // the totals and the question whether to process another program.
 #pragma once
 
+#include <optional>
+
+#include "app/CrunchProof.h"
 #include "app/ErrorTrap.h"
 #include "app/RunState.h"
 #include "basictext/TextFile.h"
@@ -36,6 +39,7 @@ class MainDriver {
   ErrorTrap trap_;
   TextFile files_;
   RunState run_;
+  std::optional<CrunchProof> proof_;  // the run's, from pass 1 to the end of pass 2
 };
 
 // A typed name, upper-cased, with ".BAS" added when it holds no ".".

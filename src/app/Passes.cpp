@@ -4,8 +4,7 @@
 
 namespace gronch {
 
-void Passes::beginPass2(LineCombiner::LineWriter writeLine, CrunchProof* proof) {
-  proof_ = proof;
+void Passes::beginPass2(LineCombiner::LineWriter writeLine) {
   rewriter_.emplace(RewriteContext{run_.options, run_.counters, run_.references, run_.protect,
                                    rewriteObserver_, run_.linesAscend});
   combiner_.emplace(run_.options, run_.counters, run_.references, std::move(writeLine),

@@ -21,10 +21,12 @@ namespace gronch {
 
 class Passes {
  public:
+  // proof, when given, hears of every line both passes read; the writer of
+  // pass 2 tells it the lines written.
   explicit Passes(RunState& run, ScanObserver scanObserver = {},
-                  RewriteObserver rewriteObserver = {})
+                  RewriteObserver rewriteObserver = {}, CrunchProof* proof = nullptr)
       : run_(run), rewriteObserver_(rewriteObserver),
-        scanner_(run.counters, run.references, scanObserver, run.inputName) {}
+        scanner_(run.counters, run.references, scanObserver, run.inputName), proof_(proof) {}
 
   // Inline: pass 1's loop calls it for every line.
   void scanLine(std::string_view line) {
@@ -37,6 +39,7 @@ class Passes {
     }
     if (sawEmptyLine_) scanner_.scanLine("");
     scanner_.scanLine(line);
+    if (proof_) proof_->input(line);
     const LineNumber n = basicVal(line);
     if (previousLineNumber_ && !(n > *previousLineNumber_)) run_.linesAscend = false;
     previousLineNumber_ = n;
@@ -44,13 +47,11 @@ class Passes {
   // Between the passes: the protected numbers smallest first. The
   // references need no order; pass 2 looks them up.
   void orderSets() { run_.protect.orderAscending(); }
-  // proof, when given, hears of every line pass 2 reads; the writer tells
-  // it the lines written.
-  void beginPass2(LineCombiner::LineWriter writeLine, CrunchProof* proof = nullptr);
+  void beginPass2(LineCombiner::LineWriter writeLine);
   // Pass 1 let empty lines through only at the end, where they are skipped.
   void rewriteLine(std::string_view line) {
     if (line.empty()) return;
-    if (proof_) proof_->input(line);
+    if (proof_) proof_->inputAgain(line);
     combiner_->accept(rewriter_->rewrite(line));
   }
   // Writes the pending line and keeps the last scan position for the totals.

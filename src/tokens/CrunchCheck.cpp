@@ -2,20 +2,22 @@
 
 #include <algorithm>
 
+#include <xxhash.h>
+
 #include "tokens/LineScanner.h"
 #include "tokens/Statements.h"
 
 namespace gronch {
 
-struct CrunchCheck::Pending {
+// What pass 1 keeps of an input line.
+struct CrunchCheck::Record {
+  std::uint64_t hash = 0;      // of its statements
   std::uint16_t number = 0;
+  std::uint16_t length = 0;    // of its statements
   LineLoad load = LineLoad::blank;
-  std::string text;  // as read
-  std::string statements;
-  LineFacts facts;
+  bool blocksJoining = false;  // an IF, ELSE or RETURN among its statements
   bool protectedLine = false;
 };
-
 // The numbers the input refers to, and the line that first does.
 struct CrunchCheck::References final : ReferenceCollector {
   void target(std::uint16_t line) override {
@@ -33,6 +35,8 @@ struct CrunchCheck::References final : ReferenceCollector {
 };
 
 namespace {
+
+std::uint64_t hashOf(std::string_view bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
 
 // A line has a number the loader reads unless it has no number at all.
 bool numbered(LineLoad load) { return load != LineLoad::noNumber && load != LineLoad::blank; }
@@ -79,68 +83,102 @@ std::string CheckFailure::message() const {
 }
 
 CrunchCheck::CrunchCheck(CheckRules rules)
-    : rules_(std::move(rules)), references_(std::make_unique<References>()) {}
+    : rules_(std::move(rules)), references_(std::make_unique<References>()) {
+  records_.reserve(1024);
+}
 CrunchCheck::~CrunchCheck() = default;
 
 void CrunchCheck::fail(unsigned line, std::string detail) {
   if (!failure_) failure_ = CheckFailure{line, std::move(detail)};
 }
 
-CrunchCheck::Pending& CrunchCheck::front() { return *ring_[head_]; }
-
-void CrunchCheck::popFront() {
-  head_ = (head_ + 1) % ring_.size();
-  --count_;
+void CrunchCheck::vanish(const Record& r) {
+  vanished_[r.number] = true;
+  if (firstVanished_ < 0) firstVanished_ = r.number;
 }
 
-void CrunchCheck::vanish(const Pending& p) {
-  vanished_[p.number] = true;
-  if (firstVanished_ < 0) firstVanished_ = p.number;
+bool CrunchCheck::droppable(const Record& r) const {
+  return r.load == LineLoad::loads && !r.protectedLine && r.length == 0;
 }
 
-CrunchCheck::Pending* CrunchCheck::nextPending() {
-  if (failure_) return nullptr;
-  if (count_ == ring_.size()) {
-    // Grow the ring, keeping its order.
-    std::vector<std::unique_ptr<Pending>> bigger;
-    bigger.reserve(std::max<size_t>(4, 2 * ring_.size()));
-    for (size_t k = 0; k < count_; ++k) bigger.push_back(std::move(ring_[(head_ + k) % ring_.size()]));
-    while (bigger.size() < bigger.capacity()) bigger.push_back(std::make_unique<Pending>());
-    ring_ = std::move(bigger);
-    head_ = 0;
+void CrunchCheck::record(std::string_view text, std::uint16_t number, LineLoad load,
+                         const LineFacts& facts) {
+  if (load == LineLoad::blank) return;  // the loader skips it
+  Record r;
+  r.hash = hashOf(statements_);
+  r.length = static_cast<std::uint16_t>(statements_.size());
+  r.number = number;
+  r.load = load;
+  r.blocksJoining = facts.blocksJoining;
+  r.protectedLine = !text.empty() && rules_.isProtected && rules_.isProtected(text);
+  if (r.protectedLine) {
+    tokenizeLine(text, scratch_);
+    protected_.push_back({records_.size(), hashOf(text), hashOf(scratch_.tokens)});
   }
-  return ring_[(head_ + count_) % ring_.size()].get();
-}
-
-// Takes the line read into p into the ring.
-void CrunchCheck::admit(Pending& p, std::string_view text) {
-  if (p.load == LineLoad::blank) return;  // the loader skips it
-  p.protectedLine = rules_.isProtected && rules_.isProtected(text);
-  if (p.protectedLine) p.text.assign(text);
-  if (numbered(p.load)) {
-    if (static_cast<long>(p.number) <= lastNumber_) ascending_ = false;
-    lastNumber_ = p.number;
+  if (numbered(load)) {
+    if (static_cast<long>(number) <= lastNumber_) ascending_ = false;
+    lastNumber_ = number;
   }
-  ++count_;
+  records_.push_back(r);
 }
 
 void CrunchCheck::inputLine(std::string_view text) {
-  Pending* p = nextPending();
-  if (!p) return;
+  if (failure_) return;
   references_->current = scanning::lineStartOf(text).number;  // for messages
-  p->facts = readStatementsOfText(text, rules_.remarksMayGo, p->statements, references_.get(),
-                                  p->number, p->load);
-  admit(*p, text);
+  std::uint16_t number;
+  LineLoad load;
+  const LineFacts facts =
+      readStatementsOfText(text, rules_.remarksMayGo, statements_, references_.get(), number, load);
+  record(text, number, load, facts);
+  if (!rules_.inputComesTwice && load != LineLoad::blank) keepText(text);
 }
 
 void CrunchCheck::inputTokens(const TokenizedLine& line) {
-  Pending* p = nextPending();
-  if (!p) return;
+  if (failure_ || line.load == LineLoad::blank) return;
   references_->current = line.number;
-  p->facts = readStatements(line.tokens, rules_.remarksMayGo, p->statements, references_.get());
-  p->number = line.number;
-  p->load = line.load;
-  admit(*p, {});
+  const LineFacts facts = readStatements(line.tokens, rules_.remarksMayGo, statements_, references_.get());
+  record({}, line.number, line.load, facts);
+  keepText({});  // no text: the messages read the statements from the output only
+}
+
+void CrunchCheck::rereadInputLine(std::string_view text) {
+  if (failure_ || scanning::lineStartOf(text).load == LineLoad::blank) return;
+  keepText(text);
+}
+
+// The texts are a ring, reused from line to line; it grows when the output
+// lags far behind the input.
+void CrunchCheck::keepText(std::string_view text) {
+  if (textsCount_ == texts_.size()) {
+    std::vector<std::string> bigger(std::max<size_t>(8, 2 * texts_.size()));
+    for (size_t k = 0; k < textsCount_; ++k)
+      bigger[k] = std::move(texts_[(textsHead_ + k) % texts_.size()]);
+    texts_ = std::move(bigger);
+    textsHead_ = 0;
+  }
+  texts_[(textsHead_ + textsCount_) % texts_.size()].assign(text);
+  ++textsCount_;
+}
+
+std::string_view CrunchCheck::textOfPending(size_t k) const {
+  if (k >= textsCount_) return {};
+  return texts_[(textsHead_ + k) % texts_.size()];
+}
+
+std::string CrunchCheck::statementsOfPending(size_t k) {
+  std::string s;
+  std::uint16_t number;
+  LineLoad load;
+  readStatementsOfText(textOfPending(k), rules_.remarksMayGo, s, nullptr, number, load);
+  return s;
+}
+
+void CrunchCheck::consume() {
+  ++next_;
+  if (textsCount_ > 0) {
+    textsHead_ = (textsHead_ + 1) % texts_.size();
+    --textsCount_;
+  }
 }
 
 void CrunchCheck::outputLine(std::string_view text) {
@@ -161,90 +199,95 @@ void CrunchCheck::outputTokens(const TokenizedLine& line) {
 void CrunchCheck::match(std::uint16_t outNumber, LineLoad outLoad, std::string_view ascii,
                         std::string_view tokens) {
   const std::string_view found = statements_;
-  const auto starts = [&](const Pending& p) {
-    return numbered(p.load) == numbered(outLoad) && (!numbered(outLoad) || p.number == outNumber);
+  const auto pending = [&] { return records_.size() - next_; };
+  const auto starts = [&](const Record& r) {
+    return numbered(r.load) == numbered(outLoad) && (!numbered(outLoad) || r.number == outNumber);
   };
   // Lines with nothing left in them may go before the line that starts here.
-  while (count_ > 0 && !starts(front())) {
-    const Pending& p = front();
-    if (p.load != LineLoad::loads || p.protectedLine || !p.statements.empty()) {
-      fail(p.number, "it is missing from the output; the next output line is line " +
-                              std::to_string(outNumber));
+  while (pending() > 0 && !starts(records_[next_])) {
+    const Record& r = records_[next_];
+    if (!droppable(r)) {
+      fail(r.number, "it is missing from the output; the next output line is line " +
+                         std::to_string(outNumber));
       return;
     }
-    vanish(p);
-    popFront();
+    vanish(r);
+    consume();
   }
-  if (count_ == 0) {
+  if (pending() == 0) {
     fail(outNumber, "the output has this line, the input has none such here");
     return;
   }
-  const Pending& first = front();
+  const Record& first = records_[next_];
   if (first.protectedLine) {
-    bool same = ascii == first.text;
-    if (ascii.empty()) {
-      tokenizeLine(first.text, scratch_);
-      same = tokens == scratch_.tokens;
-    }
+    while (nextProtected_ < protected_.size() && protected_[nextProtected_].record < next_) ++nextProtected_;
+    const Protected& p = protected_[nextProtected_];
+    const bool same = ascii.empty() ? hashOf(tokens) == p.tokens : hashOf(ascii) == p.text;
     if (!same) fail(first.number, "it is protected, but it was changed");
-    popFront();
+    consume();
     return;
   }
   if (outLoad != LineLoad::loads && outLoad != first.load) {
     fail(outNumber, whyNotLoading(outLoad));
     return;
   }
-  const std::string_view expected = first.statements;
-  if (found.substr(0, expected.size()) != expected) {
-    fail(first.number, difference(expected, found));
+  // Each input line's statements stand in the output line where the last
+  // ended, after a ":" when any stood before them.
+  const auto standsAt = [&](const Record& r, size_t at) {
+    return at + r.length <= found.size() && hashOf(found.substr(at, r.length)) == r.hash;
+  };
+  if (!standsAt(first, 0)) {
+    fail(first.number, difference(statementsOfPending(0), found));
     return;
   }
-  size_t at = expected.size();
+  size_t at = first.length;
   std::uint16_t last = first.number;
-  long blocker = first.facts.blocksJoining ? static_cast<long>(first.number) : -1;
+  long blocker = first.blocksJoining ? static_cast<long>(first.number) : -1;
   const bool joinable = first.load == LineLoad::loads;
-  popFront();
+  consume();
 
   while (at < found.size()) {
-    if (count_ == 0 || !joinable) {
+    if (pending() == 0 || !joinable) {
       fail(last, difference(found.substr(0, at), found));
       return;
     }
-    const Pending& next = front();
-    const std::string expectedHere = std::string(found.substr(0, at)) + (at > 0 ? ":" : "") + next.statements;
+    const Record& next = records_[next_];
     if (next.load != LineLoad::loads || next.protectedLine) {
       fail(last, difference(found.substr(0, at), found));
       return;
     }
-    if (!next.statements.empty()) {
+    if (next.length > 0) {
       if (blocker >= 0) {
         fail(next.number, "it was joined behind the IF, ELSE or RETURN of line " +
-                                   std::to_string(blocker) + ", which may keep it from running");
+                              std::to_string(blocker) + ", which may keep it from running");
         return;
       }
-      if (found.substr(0, expectedHere.size()) != expectedHere) {
-        fail(next.number, difference(expectedHere, found));
+      const size_t from = at > 0 ? at + 1 : 0;
+      if ((at > 0 && found[at] != ':') || !standsAt(next, from)) {
+        fail(next.number, difference(std::string(found.substr(0, at)) + (at > 0 ? ":" : "") +
+                                         statementsOfPending(0),
+                                     found));
         return;
       }
-      at = expectedHere.size();
+      at = from + next.length;
       behind_[last] = true;
-      if (next.facts.blocksJoining) blocker = next.number;
+      if (next.blocksJoining) blocker = next.number;
     }
     vanish(next);
     last = next.number;
-    popFront();
+    consume();
   }
 }
 
 std::optional<CheckFailure> CrunchCheck::finish() {
-  while (!failure_ && count_ > 0) {
-    const Pending& p = front();
-    if (p.load != LineLoad::loads || p.protectedLine || !p.statements.empty()) {
-      fail(p.number, "it is missing from the output, at its end");
+  while (!failure_ && next_ < records_.size()) {
+    const Record& r = records_[next_];
+    if (!droppable(r)) {
+      fail(r.number, "it is missing from the output, at its end");
       break;
     }
-    vanish(p);
-    popFront();
+    vanish(r);
+    consume();
   }
   if (failure_) return failure_;
   const References& r = *references_;

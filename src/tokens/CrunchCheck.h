@@ -15,8 +15,13 @@
 // - Protected lines are copied byte for byte.
 // - Every output line loads, unless its input line did not load either.
 //
-// The lines come as the passes make them: each input line before the output
-// lines it leads to. Only the lines not yet matched are held.
+// The input comes twice, as the passes read it: pass 1 hands each line to
+// inputLine, which reads it and keeps what the output is matched against
+// (its number, how it loads, the length and a 64-bit hash of its statements:
+// 16 bytes a line); pass 2 hands each line again to rereadInputLine, which
+// keeps its text only until the output lines made of it are matched, to
+// show a difference in words. Each output line comes after the input lines
+// it is made of.
 #pragma once
 
 #include <bitset>
@@ -28,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tokens/Statements.h"
 #include "tokens/Tokenizer.h"
 
 namespace gronch {
@@ -36,6 +42,9 @@ struct CheckRules {
   bool remarksMayGo = true;
   // Whether an input line was protected (copied as read); none when empty.
   std::function<bool(std::string_view inputLine)> isProtected;
+  // The input comes twice (pass 1, then pass 2). When not, inputLine keeps
+  // the text for the messages too.
+  bool inputComesTwice = false;
 };
 
 struct CheckFailure {
@@ -53,8 +62,10 @@ class CrunchCheck {
   CrunchCheck& operator=(const CrunchCheck&) = delete;
 
   void inputLine(std::string_view line);
-  // An input line read from a tokenized program.
+  // An input line read from a tokenized program; it comes once.
   void inputTokens(const TokenizedLine& line);
+  // The input line again, in pass 2.
+  void rereadInputLine(std::string_view line);
   // An output line in ASCII, as written.
   void outputLine(std::string_view line);
   // An output line as written tokenized.
@@ -66,20 +77,33 @@ class CrunchCheck {
   bool failed() const { return failure_.has_value(); }
 
  private:
-  struct Pending;
+  struct Record;
   struct References;
-  Pending* nextPending();
-  void admit(Pending& p, std::string_view text);
+  void record(std::string_view text, std::uint16_t number, LineLoad load, const LineFacts& facts);
+  void keepText(std::string_view text);
   void match(std::uint16_t number, LineLoad load, std::string_view ascii, std::string_view tokens);
+  bool droppable(const Record& r) const;
+  // The statements of the k-th input line not yet matched, from its text.
+  std::string statementsOfPending(size_t k);
+  std::string_view textOfPending(size_t k) const;
+  void consume();  // the first input line not yet matched is matched
   void fail(unsigned line, std::string detail);
-  void vanish(const Pending& p);
-  Pending& front();
-  void popFront();
+  void vanish(const Record& r);
 
   CheckRules rules_;
   std::optional<CheckFailure> failure_;
-  std::vector<std::unique_ptr<Pending>> ring_;  // the input lines not yet matched
-  std::size_t head_ = 0, count_ = 0;
+  std::vector<Record> records_;  // every input line of pass 1
+  std::size_t next_ = 0;         // the first record not yet matched
+  // The texts of the records from next_ on that pass 2 has handed over.
+  std::vector<std::string> texts_;
+  std::size_t textsHead_ = 0, textsCount_ = 0;
+  // The protected lines' texts and tokens, by their record, as hashes.
+  struct Protected {
+    std::size_t record;
+    std::uint64_t text, tokens;
+  };
+  std::vector<Protected> protected_;
+  std::size_t nextProtected_ = 0;
   std::unique_ptr<References> references_;
   std::bitset<65536> vanished_;  // lines joined or dropped: their numbers are gone
   std::bitset<65536> behind_;    // lines with a line joined behind them

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -35,6 +36,10 @@
 #include "tokens/DecimalNumber.h"
 #include "tokens/Keywords.h"
 #include "tokens/Tokenizer.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gronch::scanning {
 
@@ -100,6 +105,50 @@ constexpr Classes classes = [] {
 
 inline bool isWordChar(unsigned char c) { return classes.wordChar[c]; }
 
+// The first 16 bytes at a place where a word begins: how many of them are
+// word characters (16 when all are), and the word's first bytes in
+// capitals, also packed into two machine words with zeros after the word.
+struct WordStart {
+  size_t length = 0;
+  std::uint64_t head = 0, tail = 0;
+  char bytes[16];
+};
+
+inline WordStart wordStartAt(const char* p) {
+  WordStart w;
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Unsigned ranges by the saturating difference: c in [lo, hi] when
+  // c - lo, saturated at 0, is at most hi - lo, and c >= lo.
+  const auto inRange = [&](__m128i x, char lo, char hi) {
+    const __m128i below = _mm_subs_epu8(_mm_set1_epi8(lo), x);  // 0 when x >= lo
+    const __m128i above = _mm_subs_epu8(x, _mm_set1_epi8(hi));  // 0 when x <= hi
+    return _mm_cmpeq_epi8(_mm_or_si128(below, above), _mm_setzero_si128());
+  };
+  const __m128i lower = inRange(v, 'a', 'z');
+  const __m128i letter = _mm_or_si128(inRange(v, 'A', 'Z'), lower);
+  const __m128i word = _mm_or_si128(_mm_or_si128(letter, inRange(v, '0', '9')),
+                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+  const unsigned notWord = ~static_cast<unsigned>(_mm_movemask_epi8(word)) & 0xFFFFu;
+  w.length = notWord == 0 ? 16 : static_cast<size_t>(std::countr_zero(notWord));
+  const __m128i capitals = _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w.bytes), capitals);
+#else
+  while (w.length < 16 && isWordChar(static_cast<unsigned char>(p[w.length]))) ++w.length;
+  for (size_t k = 0; k < 16; ++k) w.bytes[k] = upper(static_cast<unsigned char>(p[k]));
+#endif
+  std::memcpy(&w.head, w.bytes, 8);
+  std::memcpy(&w.tail, w.bytes + 8, 8);
+  // Zeros after the word, for looking it up.
+  if (w.length < 8) {
+    w.head &= w.length == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * w.length);
+    w.tail = 0;
+  } else if (w.length < 16) {
+    w.tail &= w.length == 8 ? 0 : ~std::uint64_t{0} >> (64 - 8 * (w.length - 8));
+  }
+  return w;
+}
+
 // A line's text with zero bytes after it, so that the scanner may look a few
 // bytes ahead anywhere without a bound: a zero byte ends every run.
 class PaddedText {
@@ -133,7 +182,13 @@ class LineScanner {
       const auto c = static_cast<unsigned char>(s_[i_]);
       switch (classes.kind[c]) {
         case Kind::end: return load_;
-        case Kind::white: emit_.white(static_cast<char>(c)); ++i_; break;
+        case Kind::white: {
+          size_t k = i_ + 1;
+          while (isWhite(at(k))) ++k;
+          emit_.white(std::string_view(s_ + i_, k - i_));
+          i_ = k;
+          break;
+        }
         case Kind::letter: word(); break;
         case Kind::digit: digitOrPoint(c); break;
         case Kind::quote: string(); break;
@@ -160,7 +215,7 @@ class LineScanner {
           break;
         case Kind::asciiMark: emit_.mark(static_cast<char>(c)); ++i_; afterAscii_ = true; break;
         case Kind::numberMark: emit_.mark(static_cast<char>(c)); ++i_; afterAscii_ = false; break;
-        case Kind::unseen: emit_.white(' '); ++i_; afterAscii_ = true; break;
+        case Kind::unseen: emit_.white(" "); ++i_; afterAscii_ = true; break;
       }
     }
     return load_;
@@ -185,7 +240,7 @@ class LineScanner {
     i_ = k;
   }
 
-  void keyword(std::uint16_t t) {
+  [[gnu::always_inline]] void keyword(std::uint16_t t) {
     afterAscii_ = false;
     lineNumbers_ = takesLineNumbers(t);
     if (t == token::rem) {
@@ -205,8 +260,10 @@ class LineScanner {
     }
   }
 
+  // The name in the text from start to end; upper_ holds its first 16
+  // bytes in capitals.
   void name(size_t start, size_t end) {
-    emit_.name(std::string_view(s_ + start, end - start));
+    emit_.name(std::string_view(s_ + start, end - start), upper_.bytes);
     i_ = end;
     afterAscii_ = true;
     lineNumbers_ = false;
@@ -216,14 +273,12 @@ class LineScanner {
     const size_t start = i_;
     // The word in capitals, eight letters to a machine word: keywords have
     // at most nine letters and a $ or (.
-    std::uint64_t head = 0, tail = 0;
-    size_t end = start;
-    for (; isWordChar(at(end)); ++end) {
-      const std::uint64_t c = static_cast<unsigned char>(upper(at(end)));
-      const size_t k = end - start;
-      if (k < 8) head |= c << (8 * k);
-      else if (k < 16) tail |= c << (8 * (k - 8));
-    }
+    const WordStart w = wordStartAt(s_ + start);
+    size_t end = start + w.length;
+    if (w.length == 16)
+      while (isWordChar(at(end))) ++end;
+    std::uint64_t head = w.head, tail = w.tail;
+    upper_ = w;
     const size_t length = end - start;
     if (length <= 10) {
       if (length == 2 && head == ('G' | 'O' << 8) && goWord(end)) return;
@@ -301,7 +356,7 @@ class LineScanner {
     if (afterAscii_) {  // part of what came before: X 10, A$1
       size_t k = i_ + 1;
       while (k < n_ && classes.kind[at(k)] == Kind::digit) ++k;
-      emit_.name(std::string_view(s_ + i_, k - i_));
+      emit_.name(std::string_view(s_ + i_, k - i_), s_ + i_);  // digits have no case
       i_ = k;
       return;
     }
@@ -394,6 +449,7 @@ class LineScanner {
   const char* s_;
   size_t n_;
   Emit& emit_;
+  WordStart upper_;  // the last word looked at
   size_t i_ = 0;
   LineLoad load_ = LineLoad::loads;
   // The last thing stored makes a digit after it a character of its own.

@@ -1,5 +1,6 @@
 #include "tokens/Statements.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,8 @@ class ReferenceReader {
 
   void keyword(std::uint16_t t) {
     if (!to_) return;
+    if (context_ == Context::none && numberBeforeErl_ < 0 && !takesLineNumbers(t) && t != 0xFE8C)
+      return;  // the usual keyword
     // CHAIN MERGE "X",100,ALL: CHAIN's line comes after its first comma.
     if (context_ == Context::chain) return;
     if (t == token::erl && numberBeforeErl_ >= 0 && comparisonsBeforeErl_ > 0) {
@@ -106,6 +109,7 @@ class ReferenceReader {
   void other(unsigned char c) {
     if (!to_) return;
     numberBeforeErl_ = -1;
+    if (context_ == Context::none) return;
     if (context_ == Context::chain) {
       if (c == '(') ++depth_;
       if (c == ')' && depth_ > 0) --depth_;
@@ -117,7 +121,9 @@ class ReferenceReader {
   void name() {
     if (!to_) return;
     numberBeforeErl_ = -1;
-    if (context_ != Context::chain) endContext(), context_ = Context::none;
+    if (context_ == Context::none || context_ == Context::chain) return;
+    endContext();
+    context_ = Context::none;
   }
   void statementEnd() {
     if (!to_) return;
@@ -158,7 +164,7 @@ class StatementBuilder {
   const LineFacts& facts() const { return facts_; }
   void end() { refs_.statementEnd(); }
 
-  void white(char) { blankWaiting_ = true; }
+  void white(std::string_view) { blankWaiting_ = true; }
   void colon() {
     if (hasLexemes_) colonWaiting_ = true;
     hasLexemes_ = false;
@@ -194,9 +200,17 @@ class StatementBuilder {
     refs_.keyword(t);
     if (t == token::whileWord) sign(token::plus);  // WHILE is stored with a + after it
   }
-  void name(std::string_view text) {
+  void name(std::string_view text) { name(text, nullptr); }
+  // A name, its first 16 bytes given in capitals when capitals is set.
+  void name(std::string_view text, const char* capitals) {
     begin(true);
-    for (char c : text) out_[n_++] = upperByte(c);
+    size_t k = 0;
+    if (capitals) {
+      k = std::min<size_t>(text.size(), 16);
+      std::memcpy(out_ + n_, capitals, 16);  // the buffer has room past the statements
+      n_ += k;
+    }
+    for (; k < text.size(); ++k) out_[n_++] = upperByte(text[k]);
     lastWasWord_ = true;
     refs_.name();
   }
@@ -278,7 +292,7 @@ LineFacts readStatements(std::string_view t, bool dropRemarks, std::string& out,
   while (i < n) {
     const auto c = static_cast<unsigned char>(t[i]);
     if (c == ' ' || c == '\t') {
-      b.white(static_cast<char>(c));
+      b.white(t.substr(i, 1));
       ++i;
     } else if (c == ':') {
       const auto next = i + 1 < n ? static_cast<unsigned char>(t[i + 1]) : 0;

@@ -1,5 +1,8 @@
 #include "tokens/Tokenizer.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "tokens/LineScanner.h"
 
 namespace gronch {
@@ -14,7 +17,7 @@ class StoredEmitter {
  public:
   std::string_view bytes() const { return {buffer_, n_}; }
 
-  void white(char c) { buffer_[n_++] = c; }
+  void white(std::string_view blanks) { append(blanks); }
   void mark(char c) { buffer_[n_++] = c; }
   void colon() { buffer_[n_++] = ':'; }
   void sign(unsigned char t) { buffer_[n_++] = static_cast<char>(t); }
@@ -24,8 +27,13 @@ class StoredEmitter {
     buffer_[n_++] = static_cast<char>(t & 0xFF);
     if (t == token::whileWord) buffer_[n_++] = static_cast<char>(token::plus);
   }
-  void name(std::string_view text) {
-    for (char c : text) buffer_[n_++] = scanning::upper(static_cast<unsigned char>(c));
+  // A name, its first 16 bytes given in capitals.
+  void name(std::string_view text, const char* capitals) {
+    const size_t given = std::min<size_t>(text.size(), 16);
+    std::memcpy(buffer_ + n_, capitals, 16);  // the buffer has room past the line
+    n_ += given;
+    for (size_t k = given; k < text.size(); ++k)
+      buffer_[n_++] = scanning::upper(static_cast<unsigned char>(text[k]));
   }
   void number(std::string_view token, long) { append(token); }
   void lineNumber(std::uint16_t n) {

@@ -13,7 +13,7 @@ namespace gronch {
 
 // Whether the interpreter's LOAD takes the line. A line it does not take
 // ends the loading: no later line of the file is read.
-enum class LineLoad {
+enum class LineLoad : unsigned char {
   loads,
   blank,       // nothing but blanks: skipped, the loading goes on
   noNumber,    // a statement without a line number
