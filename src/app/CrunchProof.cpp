@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstring>
+#include <utility>
 
 #include "basictext/BasicText.h"
 
@@ -28,6 +29,13 @@ std::function<bool(std::string_view line)> protectedLineTest(const RunState& run
   return [protect = std::move(protect)](std::string_view line) {
     return protect.protectStep(basicVal(line)) == Protection::Protected;
   };
+}
+
+std::string CrunchRefused::inPcCharacters(std::string text) {
+  // « and » in UTF-8, as the check writes them, and in the PC's code page 437.
+  for (const auto& [utf8, pc] : {std::pair<std::string_view, char>{"\xC2\xAB", '\xAE'}, {"\xC2\xBB", '\xAF'}})
+    for (size_t at; (at = text.find(utf8)) != std::string::npos;) text.replace(at, utf8.size(), 1, pc);
+  return text;
 }
 
 CrunchProof::CrunchProof(const RunState& run) : check_(rulesOf(run)) {

@@ -31,16 +31,19 @@
 
 namespace gronch {
 
-// The crunch was refused: BASIC error 51, with what differs.
+// The crunch was refused: BASIC error 51, with what differs. The error's
+// own message is for the screen, which shows the PC's characters: its
+// quotation marks are the PC's « and ».
 class CrunchRefused : public BasicError {
  public:
   explicit CrunchRefused(const CheckFailure& f)
-      : BasicError(errors::internalError, "Internal error: " + f.message()), failure_(f) {}
+      : BasicError(errors::internalError, "Internal error: " + inPcCharacters(f.message())), failure_(f) {}
   // "line 120 does not read the same after crunching: «A B» became «AB»"
   std::string failureMessage() const { return failure_.message(); }
   unsigned line() const { return failure_.line; }
 
  private:
+  static std::string inPcCharacters(std::string text);
   CheckFailure failure_;
 };
 

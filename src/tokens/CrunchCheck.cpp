@@ -138,7 +138,7 @@ void CrunchCheck::inputTokens(const TokenizedLine& line) {
   references_->current = line.number;
   const LineFacts facts = readStatements(line.tokens, rules_.remarksMayGo, statements_, references_.get());
   record({}, line.number, line.load, facts);
-  keepText({});  // no text: the messages read the statements from the output only
+  keepText(line.tokens, true);
 }
 
 void CrunchCheck::rereadInputLine(std::string_view text) {
@@ -148,28 +148,31 @@ void CrunchCheck::rereadInputLine(std::string_view text) {
 
 // The texts are a ring, reused from line to line; it grows when the output
 // lags far behind the input.
-void CrunchCheck::keepText(std::string_view text) {
+void CrunchCheck::keepText(std::string_view text, bool tokens) {
   if (textsCount_ == texts_.size()) {
-    std::vector<std::string> bigger(std::max<size_t>(8, 2 * texts_.size()));
+    std::vector<Text> bigger(std::max<size_t>(8, 2 * texts_.size()));
     for (size_t k = 0; k < textsCount_; ++k)
       bigger[k] = std::move(texts_[(textsHead_ + k) % texts_.size()]);
     texts_ = std::move(bigger);
     textsHead_ = 0;
   }
-  texts_[(textsHead_ + textsCount_) % texts_.size()].assign(text);
+  Text& t = texts_[(textsHead_ + textsCount_) % texts_.size()];
+  t.bytes.assign(text);
+  t.tokens = tokens;
   ++textsCount_;
-}
-
-std::string_view CrunchCheck::textOfPending(size_t k) const {
-  if (k >= textsCount_) return {};
-  return texts_[(textsHead_ + k) % texts_.size()];
 }
 
 std::string CrunchCheck::statementsOfPending(size_t k) {
   std::string s;
-  std::uint16_t number;
-  LineLoad load;
-  readStatementsOfText(textOfPending(k), rules_.remarksMayGo, s, nullptr, number, load);
+  if (k >= textsCount_) return s;
+  const Text& t = texts_[(textsHead_ + k) % texts_.size()];
+  if (t.tokens) {
+    readStatements(t.bytes, rules_.remarksMayGo, s);
+  } else {
+    std::uint16_t number;
+    LineLoad load;
+    readStatementsOfText(t.bytes, rules_.remarksMayGo, s, nullptr, number, load);
+  }
   return s;
 }
 
@@ -252,7 +255,11 @@ void CrunchCheck::match(std::uint16_t outNumber, LineLoad outLoad, std::string_v
       return;
     }
     const Record& next = records_[next_];
-    if (next.load != LineLoad::loads || next.protectedLine) {
+    if (next.protectedLine) {
+      fail(next.number, "it is protected, but it was joined onto line " + std::to_string(first.number));
+      return;
+    }
+    if (next.load != LineLoad::loads) {
       fail(last, difference(found.substr(0, at), found));
       return;
     }

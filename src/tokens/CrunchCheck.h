@@ -80,12 +80,11 @@ class CrunchCheck {
   struct Record;
   struct References;
   void record(std::string_view text, std::uint16_t number, LineLoad load, const LineFacts& facts);
-  void keepText(std::string_view text);
+  void keepText(std::string_view text, bool tokens = false);
   void match(std::uint16_t number, LineLoad load, std::string_view ascii, std::string_view tokens);
   bool droppable(const Record& r) const;
   // The statements of the k-th input line not yet matched, from its text.
   std::string statementsOfPending(size_t k);
-  std::string_view textOfPending(size_t k) const;
   void consume();  // the first input line not yet matched is matched
   void fail(unsigned line, std::string detail);
   void vanish(const Record& r);
@@ -94,8 +93,13 @@ class CrunchCheck {
   std::optional<CheckFailure> failure_;
   std::vector<Record> records_;  // every input line of pass 1
   std::size_t next_ = 0;         // the first record not yet matched
-  // The texts of the records from next_ on that pass 2 has handed over.
-  std::vector<std::string> texts_;
+  // The texts of the records from next_ on that pass 2 has handed over
+  // (the tokens, for a line read tokenized).
+  struct Text {
+    std::string bytes;
+    bool tokens = false;
+  };
+  std::vector<Text> texts_;
   std::size_t textsHead_ = 0, textsCount_ = 0;
   // The protected lines' texts and tokens, by their record, as hashes.
   struct Protected {

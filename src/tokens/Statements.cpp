@@ -88,7 +88,7 @@ class ReferenceReader {
   void number(long integer) {
     if (!to_) return;
     if (context_ == Context::chainLine && integer >= 0) to_->target(static_cast<std::uint16_t>(integer));
-    if (context_ == Context::chainLine) context_ = Context::none;
+    if (context_ == Context::chainLine || context_ == Context::jump) context_ = Context::none;
     numberBeforeErl_ = integer;
     comparisonsBeforeErl_ = 0;
     comparisons_ = 0;
@@ -103,13 +103,16 @@ class ReferenceReader {
     }
     if (c == 0xEA && context_ == Context::deleteRange) dashAfterLast_ = true;
     numberBeforeErl_ = -1;
-    if (context_ == Context::erl) context_ = Context::none;
+    if (context_ == Context::erl || context_ == Context::jump) context_ = Context::none;
   }
   // Other characters: a comma, parentheses, a name.
   void other(unsigned char c) {
     if (!to_) return;
     numberBeforeErl_ = -1;
     if (context_ == Context::none) return;
+    // A jump names the numbers right after its keyword and after commas:
+    // THEN[ 100 names none.
+    if (context_ == Context::jump && c != ',') context_ = Context::none;
     if (context_ == Context::chain) {
       if (c == '(') ++depth_;
       if (c == ')' && depth_ > 0) --depth_;

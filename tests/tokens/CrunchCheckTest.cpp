@@ -95,7 +95,8 @@ TEST(CrunchCheck, KeepsProtectedLinesAndRemarksThatMayNotGo) {
   protect20.isProtected = [](std::string_view line) { return line.substr(0, 3) == "20 "; };
   expectVerdicts({{"protected kept", {"10 A = 1", "20 B = 2", "30 C = 3"}, {"10 A=1", "20 B = 2", "30 C=3"}},
                   {"protected touched", {"10 A=1", "20 B = 2"}, {"10 A=1", "20 B=2"}, 20, "protected"},
-                  {"joined onto protected", {"20 B = 2", "30 C=3"}, {"20 B = 2:C=3"}, 20, "protected"}},
+                  {"joined onto protected", {"20 B = 2", "30 C=3"}, {"20 B = 2:C=3"}, 20, "protected"},
+                  {"protected joined", {"10 A=1", "20 B = 2"}, {"10 A=1:B = 2"}, 20, "joined onto line 10"}},
                  protect20);
   CheckRules keepRemarks;
   keepRemarks.remarksMayGo = false;

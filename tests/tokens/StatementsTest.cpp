@@ -101,6 +101,7 @@ TEST(Statements, NameTheLinesTheProgramRefersTo) {
       {"10 CHAIN MERGE \"OVL\",1000,ALL", {1000}, {}},
       {"10 LIST 100-200 : PRINT \"GOTO 5\" : REM GOTO 6", {}, {}},
       {"10 PRINT ERL + 10", {}, {}},
+      {"10 IF X THEN[ 100", {}, {}},  // only right after the keyword and its commas
   };
   for (const Case& c : cases) {
     Names names;
