@@ -15,6 +15,7 @@
 //                 When its first byte is 255 it is a tokenized program file:
 //                 decoded, or refused as damaged with error 54 and nothing
 //                 else, and its ASCII form framed by the real line reader
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -129,8 +130,10 @@ std::vector<LineNumber> accepted(const std::vector<LineNumber>& typed) {
 //   loading there (a line with nothing but its number, or a NUL before
 //   anything else, one without a number): what the lines after it would do
 //   is not the interpreter's to say.
-// - It holds no NUL, and gronch reads each line's number as the interpreter
-//   does. A NUL ends a line for the interpreter, but the rewriter and the
+// - gronch reads each line's number as the interpreter does, and no NUL
+//   stands in it; no blank stands between two digits anywhere, which the
+//   interpreter reads into one number (GOTO 1000  210 names line 10002,
+//   then 10) where gronch's passes read 1000. A NUL ends a line for the interpreter, but the rewriter and the
 //   combiner read on behind it and join lines behind it; and where digits
 //   follow the number after a blank (10 10 REM X), the interpreter reads
 //   them into it (line 1010), while gronch takes line 10 and leaves 10 10
@@ -146,10 +149,31 @@ std::vector<LineNumber> accepted(const std::vector<LineNumber>& typed) {
 //   one the rewriter takes the first word for part of the number's prefix
 //   (1RESUME0 REM X: the line is dropped as a bare remark, its statement
 //   RESUME0 with it).
+// - No letter is in lower case: the interpreter reads if as IF, the passes
+//   look for IF, RETURN, ELSE, GOTO and the rest in capitals only (130 If 1
+//   THEN 200 takes the next line joined behind it).
+// - No $ is followed by a letter, digit or point: the interpreter reads
+//   CHR$REM as one name, the rewriter a remark after CHR$.
+// - No control character but TAB, and no byte above 127, stands in it: the
+//   loader takes them for blanks outside strings, the rewriter for text, so
+//   that a line of such bytes and a remark keeps, its remark deleted, what
+//   loads as a line of nothing but its number.
 bool provable(const std::vector<Text>& program) {
   gronch::TokenizedLine t;
   for (const Text& line : program) {
-    if (line.find('\0') != Text::npos) return false;
+    for (const char c : line)
+      if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || static_cast<unsigned char>(c) >= 0x80 ||
+          (c >= 'a' && c <= 'z'))
+        return false;
+    for (size_t k = line.find('$'); k != Text::npos; k = line.find('$', k + 1))
+      if (k + 1 < line.size() && (std::isalnum(static_cast<unsigned char>(line[k + 1])) || line[k + 1] == '.'))
+        return false;
+    for (size_t k = line.find_first_of(" \t"); k != Text::npos; k = line.find_first_of(" \t", k + 1)) {
+      const size_t after = line.find_first_not_of(" \t", k);
+      if (k > 0 && after != Text::npos && std::isdigit(static_cast<unsigned char>(line[k - 1])) &&
+          std::isdigit(static_cast<unsigned char>(line[after])))
+        return false;
+    }
     gronch::tokenizeLine(line, t);
     if (t.load == gronch::LineLoad::blank) continue;
     if (t.load != gronch::LineLoad::loads || gronch::basicVal(line) != t.number) return false;

@@ -24,6 +24,7 @@ std::function<bool(std::string_view line)> protectedLineTest(const RunState& run
   // Numbers accepted before a missing input file still protect their lines
   // when the question is answered N the next time: the set decides. A copy:
   // the check's thread asks while the passes order the run's own set.
+  if (run.protect.protectsNone()) return {};
   ProtectSet protect = run.protect;
   protect.orderAscending();
   return [protect = std::move(protect)](std::string_view line) {

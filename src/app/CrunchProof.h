@@ -48,7 +48,8 @@ class CrunchRefused : public BasicError {
 };
 
 // Whether a line of the run is protected: by the number the rewriter reads
-// at its start, in the protected numbers the run holds now.
+// at its start, in the protected numbers the run holds now; empty when it
+// holds none.
 std::function<bool(std::string_view line)> protectedLineTest(const RunState& run);
 
 class CrunchProof {

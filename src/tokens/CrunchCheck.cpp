@@ -28,6 +28,7 @@ struct CrunchCheck::References final : ReferenceCollector {
     }
   }
   void endsLine(std::uint16_t line) override { ends[line] = true; }
+  void lineIs(std::uint16_t line) override { current = line; }
 
   std::bitset<65536> targets, ends;
   std::vector<std::uint16_t> from;  // the first line naming each target
@@ -101,12 +102,12 @@ bool CrunchCheck::droppable(const Record& r) const {
   return r.load == LineLoad::loads && !r.protectedLine && r.length == 0;
 }
 
-void CrunchCheck::record(std::string_view text, std::uint16_t number, LineLoad load,
-                         const LineFacts& facts) {
+void CrunchCheck::record(std::string_view text, std::string_view statements, std::uint16_t number,
+                         LineLoad load, const LineFacts& facts) {
   if (load == LineLoad::blank) return;  // the loader skips it
   Record r;
-  r.hash = hashOf(statements_);
-  r.length = static_cast<std::uint16_t>(statements_.size());
+  r.hash = hashOf(statements);
+  r.length = static_cast<std::uint16_t>(statements.size());
   r.number = number;
   r.load = load;
   r.blocksJoining = facts.blocksJoining;
@@ -124,12 +125,13 @@ void CrunchCheck::record(std::string_view text, std::uint16_t number, LineLoad l
 
 void CrunchCheck::inputLine(std::string_view text) {
   if (failure_) return;
-  references_->current = scanning::lineStartOf(text).number;  // for messages
   std::uint16_t number;
   LineLoad load;
-  const LineFacts facts =
-      readStatementsOfText(text, rules_.remarksMayGo, statements_, references_.get(), number, load);
-  record(text, number, load, facts);
+  char buffer[statementsBufferSize];
+  std::size_t length;
+  const LineFacts facts = readStatementsOfText(text, rules_.remarksMayGo, buffer, length,
+                                               references_.get(), number, load);
+  record(text, std::string_view(buffer, length), number, load, facts);
   if (!rules_.inputComesTwice && load != LineLoad::blank) keepText(text);
 }
 
@@ -137,7 +139,7 @@ void CrunchCheck::inputTokens(const TokenizedLine& line) {
   if (failure_ || line.load == LineLoad::blank) return;
   references_->current = line.number;
   const LineFacts facts = readStatements(line.tokens, rules_.remarksMayGo, statements_, references_.get());
-  record({}, line.number, line.load, facts);
+  record({}, statements_, line.number, line.load, facts);
   keepText(line.tokens, true);
 }
 

@@ -79,7 +79,8 @@ class CrunchCheck {
  private:
   struct Record;
   struct References;
-  void record(std::string_view text, std::uint16_t number, LineLoad load, const LineFacts& facts);
+  void record(std::string_view text, std::string_view statements, std::uint16_t number, LineLoad load,
+              const LineFacts& facts);
   void keepText(std::string_view text, bool tokens = false);
   void match(std::uint16_t number, LineLoad load, std::string_view ascii, std::string_view tokens);
   bool droppable(const Record& r) const;

@@ -156,9 +156,22 @@ class PaddedText {
   // The text up to its first NUL, which ends a line to the interpreter.
   explicit PaddedText(std::string_view text) {
     const size_t n = std::min(text.size(), maxText);
-    const void* nul = std::memchr(text.data(), '\0', n);
-    size_ = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text.data()) : n;
-    std::memcpy(bytes_, text.data(), size_);
+    const char* from = text.data();
+    size_t k = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, looking for a NUL in each as they are copied.
+    for (; k + 16 <= n; k += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes_ + k), v);
+      if (const int nul = _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) {
+        size_ = k + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(nul)));
+        std::memset(bytes_ + size_, 0, padding);
+        return;
+      }
+    }
+#endif
+    for (; k < n && from[k] != '\0'; ++k) bytes_[k] = from[k];
+    size_ = k;
     std::memset(bytes_ + size_, 0, padding);
   }
   const char* data() const { return bytes_; }

@@ -95,13 +95,21 @@ class ReferenceReader {
   }
   void sign(unsigned char c) {
     if (!to_) return;
+    if (context_ == Context::jump) context_ = Context::none;  // GOTO 100, <00 names 100 only
     if (isComparison(c)) {
       ++comparisons_;
       if (numberBeforeErl_ >= 0) ++comparisonsBeforeErl_;
       if (comparisonsBeforeErl_ > 2) numberBeforeErl_ = -1;
       return;
     }
-    if (c == 0xEA && context_ == Context::deleteRange) dashAfterLast_ = true;
+    if (context_ == Context::deleteRange) {
+      if (c == 0xEA) {
+        dashAfterLast_ = true;
+      } else {
+        endContext();
+        context_ = Context::none;
+      }
+    }
     numberBeforeErl_ = -1;
     if (context_ == Context::erl || context_ == Context::jump) context_ = Context::none;
   }
@@ -111,8 +119,12 @@ class ReferenceReader {
     numberBeforeErl_ = -1;
     if (context_ == Context::none) return;
     // A jump names the numbers right after its keyword and after commas:
-    // THEN[ 100 names none.
+    // THEN[ 100 names none. A DELETE range is numbers and a -.
     if (context_ == Context::jump && c != ',') context_ = Context::none;
+    if (context_ == Context::deleteRange) {
+      endContext();
+      context_ = Context::none;
+    }
     if (context_ == Context::chain) {
       if (c == '(') ++depth_;
       if (c == ')' && depth_ > 0) --depth_;
@@ -160,8 +172,8 @@ class ReferenceReader {
 // of stored tokens hands them over; follows the references and the facts.
 class StatementBuilder {
  public:
-  StatementBuilder(bool dropRemarks, ReferenceCollector* references)
-      : dropRemarks_(dropRemarks), refs_(references) {}
+  StatementBuilder(bool dropRemarks, ReferenceCollector* references, char* out = nullptr)
+      : dropRemarks_(dropRemarks), refs_(references), out_(out ? out : own_) {}
 
   std::string_view statements() const { return {out_, n_}; }
   const LineFacts& facts() const { return facts_; }
@@ -280,7 +292,8 @@ class StatementBuilder {
   bool dropRemarks_;
   ReferenceReader refs_;
   LineFacts facts_;
-  char out_[4096];
+  char own_[statementsBufferSize];  // unless the caller gives a buffer
+  char* out_;
   size_t n_ = 0;
   bool colonWaiting_ = false, blankWaiting_ = false, lastWasWord_ = false, hasLexemes_ = false;
 };
@@ -365,21 +378,32 @@ LineFacts readStatements(std::string_view t, bool dropRemarks, std::string& out,
   return b.facts();
 }
 
-LineFacts readStatementsOfText(std::string_view line, bool dropRemarks, std::string& out,
-                               ReferenceCollector* references, std::uint16_t& number,
-                               LineLoad& load) {
+LineFacts readStatementsOfText(std::string_view line, bool dropRemarks, char* buffer,
+                               std::size_t& length, ReferenceCollector* references,
+                               std::uint16_t& number, LineLoad& load) {
   const scanning::LineStart start = scanning::lineStartOf(line);
   number = start.number;
   load = start.load;
-  StatementBuilder b(dropRemarks, references);
+  if (references) references->lineIs(number);
+  StatementBuilder b(dropRemarks, references, buffer);
   if (start.load != LineLoad::blank && start.load != LineLoad::onlyNumber) {
     const scanning::PaddedText text(line.substr(start.textFrom, 255));
     const LineLoad scanned = scanning::LineScanner<StatementBuilder>(text, b).run();
     if (load == LineLoad::loads) load = scanned;
   }
   b.end();
-  out.assign(b.statements());
+  length = b.statements().size();
   return b.facts();
+}
+
+LineFacts readStatementsOfText(std::string_view line, bool dropRemarks, std::string& out,
+                               ReferenceCollector* references, std::uint16_t& number,
+                               LineLoad& load) {
+  char buffer[statementsBufferSize];
+  std::size_t length;
+  const LineFacts facts = readStatementsOfText(line, dropRemarks, buffer, length, references, number, load);
+  out.assign(buffer, length);
+  return facts;
 }
 
 std::vector<std::string_view> lexemesOf(std::string_view s) {

@@ -27,6 +27,8 @@ class ReferenceCollector {
   // A line the program tells apart by its number (ERL = 30, the last line
   // of a DELETE range): nothing may be joined behind it.
   virtual void endsLine(std::uint16_t line) = 0;
+  // The number of the line read next, before its references.
+  virtual void lineIs(std::uint16_t) {}
 };
 
 struct LineFacts {
@@ -52,6 +54,13 @@ LineFacts readStatements(std::string_view tokens, bool dropRemarks, std::string&
 LineFacts readStatementsOfText(std::string_view line, bool dropRemarks, std::string& statements,
                                ReferenceCollector* references, std::uint16_t& number,
                                LineLoad& load);
+
+// The same, the statements written into buffer, of at least
+// statementsBufferSize bytes; their length goes to length.
+inline constexpr std::size_t statementsBufferSize = 4096;
+LineFacts readStatementsOfText(std::string_view line, bool dropRemarks, char* buffer,
+                               std::size_t& length, ReferenceCollector* references,
+                               std::uint16_t& number, LineLoad& load);
 
 // For messages: the lexemes of statements (as readStatements writes them),
 // and one lexeme as the program's text shows it (GOTO, 100, "A", :).

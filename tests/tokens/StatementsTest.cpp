@@ -98,10 +98,12 @@ TEST(Statements, NameTheLinesTheProgramRefersTo) {
       {"10 IF ERL = 30 OR 40 <> ERL THEN 100", {30, 40, 100}, {30, 40}},
       {"10 DELETE 100-200", {100, 200}, {200}},
       {"10 DELETE 100-", {100}, {}},
+      {"10 DELETE 100 [ -200", {100}, {100}},  // a range is numbers and a - only
       {"10 CHAIN MERGE \"OVL\",1000,ALL", {1000}, {}},
       {"10 LIST 100-200 : PRINT \"GOTO 5\" : REM GOTO 6", {}, {}},
       {"10 PRINT ERL + 10", {}, {}},
       {"10 IF X THEN[ 100", {}, {}},  // only right after the keyword and its commas
+      {"10 ON C GOTO 100, <00, 300", {100}, {}},
   };
   for (const Case& c : cases) {
     Names names;
