@@ -154,6 +154,9 @@ std::vector<LineNumber> accepted(const std::vector<LineNumber>& typed) {
 //   THEN 200 takes the next line joined behind it).
 // - No $ is followed by a letter, digit or point: the interpreter reads
 //   CHR$REM as one name, the rewriter a remark after CHR$.
+// - No GO is followed by blanks: GO  TOW (two blanks) is GOTO W to the
+//   interpreter, and GO TOW (one) two names, so the rewriter, shrinking the
+//   blanks to one, changes it.
 // - No control character but TAB, and no byte above 127, stands in it: the
 //   loader takes them for blanks outside strings, the rewriter for text, so
 //   that a line of such bytes and a remark keeps, its remark deleted, what
@@ -164,6 +167,11 @@ bool provable(const std::vector<Text>& program) {
     for (const char c : line)
       if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || static_cast<unsigned char>(c) >= 0x80 ||
           (c >= 'a' && c <= 'z'))
+        return false;
+    for (size_t k = line.find("GO "); k != Text::npos; k = line.find("GO ", k + 1))
+      if (line.find_first_not_of(" ", k + 2) != Text::npos &&
+          (line.compare(line.find_first_not_of(" ", k + 2), 2, "TO") == 0 ||
+           line.compare(line.find_first_not_of(" ", k + 2), 3, "SUB") == 0))
         return false;
     for (size_t k = line.find('$'); k != Text::npos; k = line.find('$', k + 1))
       if (k + 1 < line.size() && (std::isalnum(static_cast<unsigned char>(line[k + 1])) || line[k + 1] == '.'))

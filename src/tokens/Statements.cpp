@@ -57,6 +57,7 @@ class ReferenceReader {
     switch (t) {
       case 0x89: case 0x8D: case 0xCD: case 0xA1: case 0x8C: case 0xA8: case 0x8A: case 0x8E:
         context_ = Context::jump;
+        jumpWantsNumber_ = true;
         break;
       case token::erl: context_ = Context::erl; break;
       case token::deleteWord: context_ = Context::deleteRange; break;
@@ -67,7 +68,11 @@ class ReferenceReader {
   void lineNumber(std::uint16_t n) {
     if (!to_) return;
     switch (context_) {
-      case Context::jump: to_->target(n); break;
+      case Context::jump:
+        if (jumpWantsNumber_) to_->target(n);
+        else context_ = Context::none;  // GOTO 10 20 was read as one; anything else ends it
+        jumpWantsNumber_ = false;
+        break;
       case Context::erl:
         if (comparisons_ > 0 && comparisons_ <= 2) {
           to_->target(n);
@@ -120,7 +125,10 @@ class ReferenceReader {
     if (context_ == Context::none) return;
     // A jump names the numbers right after its keyword and after commas:
     // THEN[ 100 names none. A DELETE range is numbers and a -.
-    if (context_ == Context::jump && c != ',') context_ = Context::none;
+    if (context_ == Context::jump) {
+      if (c != ',' || jumpWantsNumber_) context_ = Context::none;  // GOTO ,300 names none
+      jumpWantsNumber_ = true;
+    }
     if (context_ == Context::deleteRange) {
       endContext();
       context_ = Context::none;
@@ -166,6 +174,7 @@ class ReferenceReader {
   long lastOfRange_ = -1;        // DELETE's last number so far
   bool dashAfterLast_ = false;
   int depth_ = 0;                // CHAIN's parentheses
+  bool jumpWantsNumber_ = false;  // after the jump's keyword or a comma
 };
 
 // Writes the statements, piece by piece, as the line scanner or the reader

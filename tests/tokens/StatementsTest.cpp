@@ -104,6 +104,7 @@ TEST(Statements, NameTheLinesTheProgramRefersTo) {
       {"10 PRINT ERL + 10", {}, {}},
       {"10 IF X THEN[ 100", {}, {}},  // only right after the keyword and its commas
       {"10 ON C GOTO 100, <00, 300", {100}, {}},
+      {"10 ON C GOTO 100,GOTO, 300", {100}, {}},
   };
   for (const Case& c : cases) {
     Names names;
