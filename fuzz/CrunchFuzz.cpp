@@ -157,15 +157,16 @@ std::vector<LineNumber> accepted(const std::vector<LineNumber>& typed) {
 // - No GO is followed by blanks: GO  TOW (two blanks) is GOTO W to the
 //   interpreter, and GO TOW (one) two names, so the rewriter, shrinking the
 //   blanks to one, changes it.
-// - No control character but TAB, and no byte above 127, stands in it: the
-//   loader takes them for blanks outside strings, the rewriter for text, so
-//   that a line of such bytes and a remark keeps, its remark deleted, what
-//   loads as a line of nothing but its number.
+// - No control character, TAB included, and no byte above 127, stands in
+//   it: the loader takes them for blanks outside strings, the rewriter for
+//   text, so that a line of such bytes and a remark keeps, its remark
+//   deleted, what loads as a line of nothing but its number (10 TAB REM X
+//   becomes 10 TAB).
 bool provable(const std::vector<Text>& program) {
   gronch::TokenizedLine t;
   for (const Text& line : program) {
     for (const char c : line)
-      if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || static_cast<unsigned char>(c) >= 0x80 ||
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80 ||
           (c >= 'a' && c <= 'z'))
         return false;
     for (size_t k = line.find("GO "); k != Text::npos; k = line.find("GO ", k + 1))
@@ -176,8 +177,8 @@ bool provable(const std::vector<Text>& program) {
     for (size_t k = line.find('$'); k != Text::npos; k = line.find('$', k + 1))
       if (k + 1 < line.size() && (std::isalnum(static_cast<unsigned char>(line[k + 1])) || line[k + 1] == '.'))
         return false;
-    for (size_t k = line.find_first_of(" \t"); k != Text::npos; k = line.find_first_of(" \t", k + 1)) {
-      const size_t after = line.find_first_not_of(" \t", k);
+    for (size_t k = line.find(' '); k != Text::npos; k = line.find(' ', k + 1)) {
+      const size_t after = line.find_first_not_of(' ', k);
       if (k > 0 && after != Text::npos && std::isdigit(static_cast<unsigned char>(line[k - 1])) &&
           std::isdigit(static_cast<unsigned char>(line[after])))
         return false;
