@@ -7,9 +7,14 @@ Runs, alternating, REPS times each:
   (b) a bare two-pass text pass: awk '{print}' FILE FILE > /dev/null;
   (c) gronch live in a pseudo-terminal of 80x25, the bytes it writes to the
       terminal counted;
-  (d) gronch headless on the first half of the program.
-and reports each figure's median, the ratios a/b, c/a and a/d, the terminal
-bytes and the peak resident memory of every gronch run.
+  (d) gronch headless on the first half of the program;
+  (e) gronch on the command line, all options on, proving its crunch (as
+      every run does), and (f) the same with --no-verify, which leaves the
+      proof out for this measurement only;
+and reports each figure's median, the ratios a/b, c/a and a/d, the cost of
+the proof (e against f, in time and in processor time: the proof reads both
+programs on a thread of its own, beside the passes), the terminal bytes and
+the peak resident memory of every gronch run.
 
 Usage: measure.py --gronch PATH --program BIG.BAS [--reps N] [--cpus LIST]
 """
@@ -45,6 +50,7 @@ LIVE_PROMPTS = ["GRONCHED", "GRONCHED", "spaces", "REM", "combine", "protect"] +
 COMPLETION = b"Complete."
 
 TARGETS = {"a/b": 2.5, "c/a": 1.15, "a/d": 2.1}
+MAX_PROOF_COST = 0.25  # of a run without the proof
 MAX_TERMINAL_BYTES = 2_000_000
 MAX_RSS_KB = 8 * 1024
 MAX_GROWTH_KB = 1024
@@ -211,6 +217,27 @@ def run_live(gronch, workdir, name, rows=25, columns=80, timeout=120.0):
     return Run(done_at - start, rss, status, len(received), total)
 
 
+def run_command_line(gronch, workdir, prove):
+    """(e) and (f): gronch BIG.BAS OUT.BAS, with and without the proof. The
+    processor time of the process and its threads comes with the time."""
+    command = [gronch, "-q"] + ([] if prove else ["--no-verify"]) + ["BIG.BAS", "OUT.BAS"]
+    proc = subprocess.Popen(command, cwd=workdir, stdout=subprocess.DEVNULL)
+    start = time.perf_counter()
+    while True:
+        try:
+            _, status, usage = os.wait4(proc.pid, 0)
+            break
+        except InterruptedError:
+            continue
+    seconds = time.perf_counter() - start
+    status = os.waitstatus_to_exitcode(status)
+    if status != 0:
+        sys.exit("measure.py: gronch failed on the command line (status %d)" % status)
+    run = Run(seconds, usage.ru_maxrss, status)
+    run.cpu_seconds = usage.ru_utime + usage.ru_stime
+    return run
+
+
 def median(values):
     return statistics.median(values)
 
@@ -247,7 +274,7 @@ def main():
             f.write(b"".join(l + b"\r\n" for l in lines[: len(lines) // 2]))
         big_bytes = os.path.getsize(big)
 
-        runs = {"a": [], "b": [], "c": [], "d": []}
+        runs = {"a": [], "b": [], "c": [], "d": [], "e": [], "f": []}
         out_bytes = 0
         screen = ""
         for rep in range(args.reps):
@@ -257,17 +284,21 @@ def main():
             runs["b"].append(run_awk(big))
             runs["c"].append(run_live(gronch, workdir, "big"))
             runs["d"].append(run_headless(gronch, workdir, "half")[0])
-            print("  run %d/%d: a %.3f s  b %.3f s  c %.3f s (%d bytes)  d %.3f s"
+            runs["e"].append(run_command_line(gronch, workdir, True))
+            runs["f"].append(run_command_line(gronch, workdir, False))
+            print("  run %d/%d: a %.3f s  b %.3f s  c %.3f s (%d bytes)  d %.3f s  e %.3f s  f %.3f s"
                   % (rep + 1, args.reps, runs["a"][-1].seconds, runs["b"][-1].seconds,
                      runs["c"][-1].seconds, runs["c"][-1].terminal_bytes,
-                     runs["d"][-1].seconds), flush=True)
+                     runs["d"][-1].seconds, runs["e"][-1].seconds, runs["f"][-1].seconds),
+                  flush=True)
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
 
     t = {k: median([r.seconds for r in v]) for k, v in runs.items()}
     c_total = median([r.total_seconds for r in runs["c"]])
     term_bytes = median([r.terminal_bytes for r in runs["c"]])
-    rss = {k: max(r.rss_kb for r in v) for k, v in runs.items()}
+    cpu = {k: median([r.cpu_seconds for r in runs[k]]) for k in ("e", "f")}
+    rss = {k: max(r.rss_kb for r in v) for k, v in runs.items() if k in "abcd"}
     gronch_rss = max(rss["a"], rss["c"], rss["d"])
     ratios = {"a/b": t["a"] / t["b"], "c/a": t["c"] / t["a"], "a/d": t["a"] / t["d"]}
 
@@ -289,6 +320,12 @@ def main():
     for k in ("a/b", "c/a", "a/d"):
         print("| %s | %.2f | at most %.2f | %s |" % (k, ratios[k], TARGETS[k],
                                                    verdict(ratios[k] <= TARGETS[k])))
+    print("| (e) command line, proven | %.3f s (processor %.3f s) | | |" % (t["e"], cpu["e"]))
+    print("| (f) command line, --no-verify | %.3f s (processor %.3f s) | | |" % (t["f"], cpu["f"]))
+    cost = t["e"] / t["f"] - 1
+    print("| cost of the proof, e/f - 1 | %.0f%% (processor %.0f%%) | at most %.0f%% | %s |"
+          % (100 * cost, 100 * (cpu["e"] / cpu["f"] - 1), 100 * MAX_PROOF_COST,
+             verdict(cost <= MAX_PROOF_COST)))
     print("| terminal bytes (c) | %d | at most %d | %s |"
           % (term_bytes, MAX_TERMINAL_BYTES, verdict(term_bytes <= MAX_TERMINAL_BYTES)))
     print("| peak memory, full (a, c) | %.1f MB | at most %d MB | %s |"

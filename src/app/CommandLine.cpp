@@ -16,6 +16,8 @@ constexpr long largestLineNumber = 65529;
 
 // The value getopt_long gives for the long options that have no letter.
 constexpr int checkOption = 0x100;
+constexpr int verifyOption = 0x101;
+constexpr int noVerifyOption = 0x102;
 
 const option longOptions[] = {
     {"spaces", no_argument, nullptr, 's'},
@@ -28,6 +30,9 @@ const option longOptions[] = {
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
+    {"tokenized", no_argument, nullptr, 't'},
+    {"verify", no_argument, nullptr, verifyOption},
+    {"no-verify", no_argument, nullptr, noVerifyOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -35,7 +40,7 @@ const option longOptions[] = {
 // moving the options in front of them: -i after a file is refused rather
 // than turning that file into one to replace. ':' makes a missing argument
 // ':' rather than '?', so that the two faults get their own messages.
-constexpr const char* shortOptions = "-:srcap:iqh";
+constexpr const char* shortOptions = "-:srcap:iqht";
 
 // A message put together from its parts. (Chains of operator+ on strings
 // draw a false -Wrestrict from GCC 12 at -O3.)
@@ -109,6 +114,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
   bool spaces = false, remarks = false, combine = false, protect = false, inPlace = false;
   std::vector<std::string> operands;
   bool check = false;
+  bool verifyPair = false;
   opterr = 0;  // the messages are ours, with the program's own name
   optind = 0;  // a full reset, so that parsing can be repeated
   for (;;) {
@@ -127,6 +133,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
         break;
       case checkOption: check = true; break;
       case 'q': c.quiet = true; break;
+      case 't': c.tokenized = true; break;
+      case verifyOption: verifyPair = true; break;
+      case noVerifyOption: c.verify = false; break;
       case 'p': {
         std::string error;
         if (!parseLineList(optarg, c.protectedLines, error)) return usageError(error);
@@ -159,6 +168,13 @@ CommandLine parseCommandLine(int argc, char** argv) {
   operands.insert(operands.end(), argv + optind, argv + argc);  // those after "--"
   for (const std::string& name : operands)
     if (name.empty()) return usageError("empty file name");
+  if (verifyPair) {
+    if (operands.size() != 2) return usageError("--verify needs an ORIGINAL and a CRUNCHED program");
+    c.mode = CommandLine::Mode::Verify;
+    c.input = operands[0];
+    c.output = operands[1];
+    return c;
+  }
   if (inPlace || check) {
     const char* option = check ? "--check" : "-i";
     if (operands.empty()) return usageError(message({option, " needs at least one FILE"}));
@@ -188,11 +204,12 @@ const char* helpText() {
          "  or:  gronch [OPTION]... INPUT [OUTPUT]   crunch one program\n"
          "  or:  gronch [OPTION]... -i FILE...       crunch each FILE in place\n"
          "  or:  gronch [OPTION]... --check FILE...  tell which FILEs -i would change\n"
+         "  or:  gronch --verify ORIGINAL CRUNCHED   tell if CRUNCHED reads as ORIGINAL\n"
          "\n"
          "Compacts a BASIC program, saved as ASCII text or tokenized: deletes blanks\n"
          "and remarks and joins lines, and keeps every line the program jumps to at\n"
          "the start of a line. String literals and DATA statements are never touched.\n"
-         "The output is always ASCII text.\n"
+         "The output is ASCII text, or tokenized with -t.\n"
          "\n"
          "Options:\n"
          "  -s, --spaces        delete the blanks that no token needs\n"
@@ -204,6 +221,9 @@ const char* helpText() {
          "  -i, --in-place      replace each FILE by its crunched program; a FILE that\n"
          "                      crunching leaves as it is stays untouched\n"
          "      --check         write nothing; name each FILE that -i would change\n"
+         "  -t, --tokenized     write the crunched program tokenized, as the interpreter\n"
+         "                      saves it; with -s its tokens also lose the blanks only\n"
+         "                      the ASCII form needs\n"
          "  -q, --quiet         print no summary line\n"
          "  -h, --help          display this help and exit\n"
          "      --version       output version information and exit\n"
@@ -213,6 +233,10 @@ const char* helpText() {
          "standard input. A file is written under a temporary name and renamed over\n"
          "OUTPUT only when it is complete, so OUTPUT may be INPUT. Unless -q is\n"
          "given, a summary line for each program goes to standard error.\n"
+         "\n"
+         "Before the output replaces anything, gronch reads it as the interpreter\n"
+         "would and compares it with the input: a crunch that does not read the same\n"
+         "is refused, with the first difference, and nothing is written.\n"
          "\n"
          "Without arguments gronch asks for the names and the answers in its\n"
          "full-screen dialog, as it always has.\n"

@@ -25,8 +25,8 @@ inline constexpr const char* standardStream = "-";
 
 struct CommandLine {
   // Check: as InPlace, but nothing is written; the run tells which files
-  // crunching in place would change.
-  enum class Mode { Dialog, Help, Version, Crunch, InPlace, Check, UsageError };
+  // crunching in place would change. Verify: compares two programs.
+  enum class Mode { Dialog, Help, Version, Crunch, InPlace, Check, Verify, UsageError };
   Mode mode = Mode::Dialog;
 
   // The answers that the dialog would have been given: "Y" for each
@@ -34,9 +34,15 @@ struct CommandLine {
   Answers options;
   std::vector<LineRange> protectedLines;
   bool quiet = false;
+  // Prove each crunch before it replaces anything; --no-verify, only for
+  // measuring what the proof costs, turns it off.
+  bool verify = true;
+  // Write the crunched program tokenized, as the interpreter saves it.
+  bool tokenized = false;
 
   // Crunch: input and output ("-" for the standard streams). InPlace and
-  // Check: the files to replace or check, in order.
+  // Check: the files to replace or check, in order. Verify: the original as
+  // input, the crunched program as output.
   std::string input;
   std::string output = standardStream;
   std::vector<std::string> files;

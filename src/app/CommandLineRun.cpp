@@ -65,6 +65,7 @@ class CommandLineRun {
  public:
   CommandLineRun(const CommandLine& c, std::FILE* messages) : c_(c), messages_(messages) {
     settings_.answers = c.options;
+    settings_.prove = c.verify;
     for (const LineRange& r : c.protectedLines) settings_.protect.protectRange(r.first, r.last);
   }
 
@@ -94,7 +95,10 @@ class CommandLineRun {
     Sink sink = c_.mode == CommandLine::Mode::Check ? Sink::notWritten(job.output)
                 : job.output == standardStream      ? Sink::standardOutput()
                                                     : Sink::file(job.output);
-    sink.leaveWhenSame = job.inPlace;
+    sink.tokenized = c_.tokenized;
+    // A tokenized crunch replaces its file always: what the file holds is
+    // compared line by line with the ASCII lines.
+    sink.leaveWhenSame = job.inPlace && !c_.tokenized;
     return sink;
   }
 
@@ -130,6 +134,9 @@ class CommandLineRun {
                  whyNothingCombined(c_.options, crunched), counters.blanksDeleted,
                  counters.remarksDeleted, before, tokenized.c_str(), after, saved, note ? ", " : "",
                  note ? note : "");
+    if (crunched.tokenizedBytes >= 0)
+      std::fprintf(messages_, "gronch: %s: written tokenized: %lld bytes (%lld as ASCII)\n",
+                   escapedControlBytes(name).c_str(), crunched.tokenizedBytes, after);
   }
 
   const CommandLine& c_;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/CrunchOutput.h"
+#include "app/CrunchProof.h"
 #include "basictext/Detokenizer.h"
 #include "passes/Passes.h"
 #include "passes/ReferenceScanner.h"
@@ -82,32 +83,67 @@ class MemoryInput {
   std::size_t next_ = 0;
 };
 
-// The place for a check of the crunch, which is to compare the input and the
-// output as the interpreter reads them. Every line is written and nothing is
-// yet in its place: the temporary file is not renamed and standard output is
-// still held, so a failed check leaves every file as it was.
-void checkTheCrunch() {}
+// The check of the crunch: the proof has heard every line read and written,
+// and compares the input and the output as the interpreter reads them.
+// Every line is written and nothing is yet in its place: the temporary file
+// is not renamed and standard output is still held, so a refused crunch
+// leaves every file as it was.
+void checkTheCrunch(CrunchProof* proof) {
+  if (proof) proof->prove();
+}
+
+// What the loops tell of each line when there is no proof: nothing, at no
+// cost, so that a run without it reads its lines as before.
+struct NoProof {
+  void input(std::string_view) {}
+  void inputAgain(std::string_view) {}
+};
 
 // The two loops over the lines, each in a function of its own: inlined
 // among the steps around them, they took some 5 instructions more per line
-// and pass (callgrind), more than the call costs.
-template <class Lines>
-[[gnu::noinline]] void scanAll(Lines& lines, Passes& passes) {
-  while (!lines.atEnd()) passes.scanLine(lines.readLine());
+// and pass (callgrind), more than the call costs. The proof hears the lines
+// the passes read; empty ones are no program lines.
+template <class Lines, class Proof>
+[[gnu::noinline]] void scanAll(Lines& lines, Passes& passes, Proof& proof) {
+  while (!lines.atEnd()) {
+    const std::string_view line = lines.readLine();
+    passes.scanLine(line);
+    if (!line.empty()) proof.input(line);
+  }
+}
+template <class Lines, class Proof>
+[[gnu::noinline]] void rewriteAll(Lines& lines, Passes& passes, Proof& proof) {
+  while (!lines.atEnd()) {
+    const std::string_view line = lines.readLine();
+    if (!line.empty()) proof.inputAgain(line);
+    passes.rewriteLine(line);
+  }
 }
 template <class Lines>
-[[gnu::noinline]] void rewriteAll(Lines& lines, Passes& passes) {
-  while (!lines.atEnd()) passes.rewriteLine(lines.readLine());
+void scanAll(Lines& lines, Passes& passes, CrunchProof* proof) {
+  NoProof none;
+  if (proof)
+    scanAll(lines, passes, *proof);
+  else
+    scanAll(lines, passes, none);
+}
+template <class Lines>
+void rewriteAll(Lines& lines, Passes& passes, CrunchProof* proof) {
+  NoProof none;
+  if (proof)
+    rewriteAll(lines, passes, *proof);
+  else
+    rewriteAll(lines, passes, none);
 }
 
 // The two passes, in their order, for every kind of input.
 template <class Input>
-void runPasses(Input& input, CrunchOutput& output, RunState& run, const CrunchObserver& o,
-               CrunchOutcome& outcome) {
+void runPasses(Input& input, CrunchOutput& output, RunState& run, CrunchProof* proof,
+               const CrunchObserver& o, CrunchOutcome& outcome) {
   input.open();
   notify(o.inputOpened, o.user);
   Passes passes(run, o.scan, o.rewrite);
-  scanAll(input.lines(), passes);
+  scanAll(input.lines(), passes, proof);
   input.notePassOne(outcome);
   notify(o.passOneEnded, o.user);
   input.close();
@@ -116,10 +152,10 @@ void runPasses(Input& input, CrunchOutput& output, RunState& run, const CrunchOb
   input.reopen();
   output.open(outcome);
   notify(o.passTwoBegins, o.user);
-  passes.beginPass2(output.writer());
-  rewriteAll(input.lines(), passes);
+  passes.beginPass2(output.writer(proof));
+  rewriteAll(input.lines(), passes, proof);
   passes.endPass2();
-  checkTheCrunch();
+  checkTheCrunch(proof);
   output.complete(outcome);
 
   outcome.counters = run.counters;
@@ -143,6 +179,9 @@ Failure currentFailure() {
     return ofBasicError(e.error, Side::output, std::make_exception_ptr(e.error));
   } catch (const ReaderGone&) {
     return {Failure::Kind::readerGone, Side::output, 0, {}, 0, {}, std::current_exception()};
+  } catch (const CrunchRefused& e) {
+    return {Failure::Kind::crunchRefused, Side::input, e.code(), e.message(), 0, e.failureMessage(),
+            std::current_exception()};
   } catch (const EmptyLine& e) {
     return {Failure::Kind::emptyLine, Side::input, e.code(), {}, 0, e.whereItIs(), std::current_exception()};
   } catch (const BasicError& e) {
@@ -175,12 +214,17 @@ CrunchOutcome crunch(const Source& source, const Sink& sink, const CrunchSetting
     if (observer.beforeBlockingRead)
       files.setBeforeBlockingRead([&observer] { observer.beforeBlockingRead(observer.user); });
     CrunchOutput output(sink, files);
+    if (sink.tokenized) output.tokenize(settings.answers.deleteSpaces(), protectedLineTest(run));
+    // Made once the protected lines are known, before pass 1 reads a line.
+    std::optional<CrunchProof> proof;
+    if (settings.prove) proof.emplace(run);
+    CrunchProof* const proven = proof ? &*proof : nullptr;
     if (source.kind == Source::Kind::memory) {
       MemoryInput input(*source.lines);
-      runPasses(input, output, run, observer, outcome);
+      runPasses(input, output, run, proven, observer, outcome);
     } else {
       FileInput input(source, files);
-      runPasses(input, output, run, observer, outcome);
+      runPasses(input, output, run, proven, observer, outcome);
     }
   } catch (...) {
     outcome.failure = currentFailure();
@@ -189,8 +233,8 @@ CrunchOutcome crunch(const Source& source, const Sink& sink, const CrunchSetting
 }
 
 CrunchResult crunchInMemory(const std::vector<Text>& program, const Answers& options,
-                            const std::vector<LineNumber>& protectedLines) {
-  CrunchSettings settings{options, {}};
+                            const std::vector<LineNumber>& protectedLines, bool prove) {
+  CrunchSettings settings{options, {}, prove};
   for (LineNumber v : protectedLines)
     if (!settings.protect.offer(v)) break;
   CrunchOutcome outcome = crunch(Source::memory(program, "IN.BAS"), Sink::memory("OUT.BAS"), settings);

@@ -51,6 +51,10 @@ struct Sink {
   // In place: a target that already holds the crunch's very bytes is left
   // as it is (CrunchOutcome::unchanged), not replaced.
   bool leaveWhenSame = false;
+  // Written tokenized, as the interpreter saves the program; with blanks
+  // deleted, its tokens also lose those only the ASCII form needs. Not for
+  // memory, whose lines are ASCII.
+  bool tokenized = false;
 
   static Sink file(const std::string& path) { return {Kind::file, path, path}; }
   static Sink standardOutput() { return {Kind::standardOutput, {}, "(standard output)"}; }
@@ -61,6 +65,10 @@ struct Sink {
 struct CrunchSettings {
   Answers answers;     // upper-cased, as the rewriting reads them
   ProtectSet protect;  // the lines left untouched; the crunch orders a copy
+  // The output is read as the interpreter reads it and compared with the
+  // input before it replaces anything; a crunch that does not read the
+  // same fails with Failure::Kind::crunchRefused.
+  bool prove = true;
 };
 
 struct CrunchOutcome;
@@ -89,6 +97,7 @@ struct CrunchOutcome {
   long long inputBytes = 0;       // what pass 1 read of the input
   long long asciiFormBytes = -1;  // a tokenized input's ASCII form; -1 for an ASCII input
   long long outputBytes = 0;      // lines and their CR LF; not counted for memory
+  long long tokenizedBytes = -1;  // Sink::tokenized: the file written; -1 otherwise
   bool unchanged = false;         // leaveWhenSame, and the target held these bytes
   std::vector<Text> lines;        // Sink::memory: the output, without terminators
 };
@@ -107,8 +116,9 @@ struct CrunchResult {
 
 // A program held in memory, with observers that do nothing. The answers are
 // upper-cased texts ("Y" switches an option on). Throws BasicError (e.g. 5
-// for an empty line) and NotAsciiProgram as the passes do.
+// for an empty line) and NotAsciiProgram as the passes do, and CrunchRefused
+// when prove is set and the output does not read as the program.
 CrunchResult crunchInMemory(const std::vector<Text>& program, const Answers& options,
-                            const std::vector<LineNumber>& protectedLines);
+                            const std::vector<LineNumber>& protectedLines, bool prove = false);
 
 }  // namespace gronch

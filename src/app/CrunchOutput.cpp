@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "posix/FileErrors.h"
 #include "posix/PathLookup.h"
@@ -21,7 +22,8 @@ void CrunchOutput::open(const CrunchOutcome& passOne) {
   if (sink_.kind == Sink::Kind::standardOutput)
     held_.reserve(static_cast<std::size_t>(std::max(passOne.inputBytes, passOne.asciiFormBytes)) + 2);
   try {
-    if (sink_.leaveWhenSame) target_.emplace(resolvePathCase(sink_.path));
+    // A tokenized output is never compared: the lines are not its bytes.
+    if (sink_.leaveWhenSame && !tokens_) target_.emplace(resolvePathCase(sink_.path));
     if (sink_.kind == Sink::Kind::file) files_.openOutput(sink_.path);
     if (sink_.kind == Sink::Kind::standardOutput && standardStreams::closedAtStart(STDOUT_FILENO))
       throw BasicError(errors::badFileNumber);
@@ -30,10 +32,24 @@ void CrunchOutput::open(const CrunchOutcome& passOne) {
   }
 }
 
-LineCombiner::LineWriter CrunchOutput::writer() {
-  if (!target_) return kindWriter();
-  compared_.next = kindWriter();
-  return compared_;
+void CrunchOutput::tokenize(bool compact, std::function<bool(std::string_view line)> isProtected) {
+  tokens_.emplace(compact, std::move(isProtected));
+}
+
+LineCombiner::LineWriter CrunchOutput::writer(CrunchProof* proof) {
+  proof_ = proof;
+  // Tokens are proven as they are kept; ASCII lines on their way.
+  if (tokens_) return toTokens_;
+  LineCombiner::LineWriter w = kindWriter();
+  if (target_) {
+    compared_.next = w;
+    w = compared_;
+  }
+  if (proof_) {
+    proven_.next = w;
+    w = proven_;
+  }
+  return w;
 }
 
 LineCombiner::LineWriter CrunchOutput::kindWriter() const {
@@ -48,8 +64,9 @@ LineCombiner::LineWriter CrunchOutput::kindWriter() const {
 
 void CrunchOutput::complete(CrunchOutcome& outcome) {
   const bool held = sink_.kind == Sink::Kind::standardOutput;
-  outcome.outputBytes = held ? static_cast<long long>(held_.size()) : bytes_;
+  outcome.outputBytes = held && !tokens_ ? static_cast<long long>(held_.size()) : bytes_;
   try {
+    if (tokens_) writeTokenized(outcome);
     if (held) writeHeld();
     outcome.unchanged = target_ && target_->same();
     if (outcome.unchanged)
@@ -63,6 +80,19 @@ void CrunchOutput::complete(CrunchOutcome& outcome) {
     failed(e);
   }
   outcome.lines = std::move(lines_);
+}
+
+// The program, tokenized, goes where the lines would have gone: to the
+// temporary file, or held for standard output.
+void CrunchOutput::writeTokenized(CrunchOutcome& outcome) {
+  std::string file = tokens_->file();
+  outcome.tokenizedBytes = static_cast<long long>(file.size());
+  switch (sink_.kind) {
+    case Sink::Kind::file: files_.writeBytes(file); break;
+    case Sink::Kind::standardOutput: held_ = std::move(file); break;
+    case Sink::Kind::memory:
+    case Sink::Kind::notWritten: break;
+  }
 }
 
 void CrunchOutput::writeHeld() {

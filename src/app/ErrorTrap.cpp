@@ -33,6 +33,7 @@ constexpr Message messages[] = {
     {errors::illegalFunctionCall, nullptr, "Illegal function call"},
     {errors::outOfMemory, nullptr, "Out of memory"},
     {errors::lineBufferOverflow, nullptr, "Line buffer overflow"},
+    {errors::internalError, nullptr, "Internal error"},
     {errors::badFileMode, nullptr, "Bad file mode"},
     {errors::badFileNumber, nullptr, "Bad file number"},
     {errors::deviceIoError, nullptr, "Device I/O error"},
@@ -75,6 +76,7 @@ Text ErrorTrap::reportFor(const Failure& failure) {
       return failure.where + " (BASIC error " + std::to_string(failure.code) + ")";
     case Failure::Kind::notAscii: return "Not an ASCII file";
     case Failure::Kind::protectedProgram: return "A protected program";
+    case Failure::Kind::crunchRefused: return failure.where;
     case Failure::Kind::readerGone: break;
   }
   return {};

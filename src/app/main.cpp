@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineRun.h"
 #include "app/Dialog.h"
+#include "app/VerifyRun.h"
 #include "console/Screen.h"
 #include "posix/StandardStreams.h"
 #include "posix/Termination.h"
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
     case gronch::CommandLine::Mode::Dialog:
       gronch::termination::install();
       return runDialog();
+    case gronch::CommandLine::Mode::Verify:
+      return gronch::runVerify(c);
     case gronch::CommandLine::Mode::Crunch:
     case gronch::CommandLine::Mode::InPlace:
     case gronch::CommandLine::Mode::Check:

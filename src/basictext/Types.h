@@ -25,6 +25,8 @@ using ErrorCode = int;
 namespace errors {
 inline constexpr ErrorCode illegalFunctionCall = 5;
 inline constexpr ErrorCode lineBufferOverflow = 23;
+// The output of a crunch does not read as its input: nothing is written.
+inline constexpr ErrorCode internalError = 51;
 inline constexpr ErrorCode badFileMode = 54;  // a damaged tokenized program
 inline constexpr ErrorCode fileNotFound = 53;
 // The input was replaced or rewritten between the passes; BASIC's "File

@@ -29,6 +29,7 @@ class ProtectSet {
   // The protection test: answers by lookup among the accepted numbers and
   // the ranges. Inline for the rewriter, which asks on every line, most
   // often of a set that protects nothing.
+  bool protectsNone() const { return accepted_ == 0 && ranges_.empty(); }
   Protection protectStep(LineNumber line) const {
     if (accepted_ == 0 && ranges_.empty()) return Protection::NotProtected;
     return lookUp(line);

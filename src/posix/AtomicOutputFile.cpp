@@ -203,6 +203,13 @@ void AtomicOutputFile::flush() {
   written_ += used;
 }
 
+void AtomicOutputFile::writeBytes(std::string_view bytes) {
+  if (!isOpen()) throw BasicError(errors::badFileNumber);
+  flush();
+  write(bytes);
+  written_ += bytes.size();
+}
+
 void AtomicOutputFile::writeLineSlowly(std::string_view text) {
   if (!isOpen()) throw BasicError(errors::badFileNumber);
   flush();

@@ -54,6 +54,8 @@ class AtomicOutputFile {
     used_ += text.size() + 2;
     return true;
   }
+  // Bytes as they are, without a line end.
+  void writeBytes(std::string_view bytes);
   // Writes out what is buffered and completes the new file, all but its name.
   void complete();
   // Renames the completed file over the target; closes a target written

@@ -107,6 +107,10 @@ void TextFile::writeLineSlowly(std::string_view text) {
   guarded([&] { output_.writeLine(text); });
 }
 
+void TextFile::writeBytes(std::string_view bytes) {
+  guarded([&] { output_.writeBytes(bytes); });
+}
+
 void TextFile::closeAll() {
   guarded([&] {
     forgetInput();

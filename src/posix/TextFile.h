@@ -56,6 +56,8 @@ class TextFile {
   void writeLine(std::string_view text) {    // text, then CR LF
     if (!output_.bufferLine(text)) writeLineSlowly(text);
   }
+  // Bytes as they are, such as a tokenized program.
+  void writeBytes(std::string_view bytes);
   // Closes the input; completes the output and, when the input is still as
   // pass 1 found it, renames the output over its target.
   void closeAll();

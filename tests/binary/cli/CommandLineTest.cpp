@@ -446,7 +446,8 @@ TEST_F(CommandLine, HelpAndVersion) {
       "Usage: gronch                              run the full-screen dialog\n"
       "  or:  gronch [OPTION]... INPUT [OUTPUT]   crunch one program\n"
       "  or:  gronch [OPTION]... -i FILE...       crunch each FILE in place\n"
-      "  or:  gronch [OPTION]... --check FILE...  tell which FILEs -i would change\n\n";
+      "  or:  gronch [OPTION]... --check FILE...  tell which FILEs -i would change\n"
+      "  or:  gronch --verify ORIGINAL CRUNCHED   tell if CRUNCHED reads as ORIGINAL\n\n";
   EXPECT_EQ(help.out.substr(0, usageLines.size()), usageLines);
   for (const char* part : {"  -a, --all           all three; the default when none of -s, -r, -c is given\n",
                            "  -p, --protect LIST  ", "      --check         ", "  -q, --quiet ",

@@ -90,6 +90,7 @@ struct Difference {
   std::vector<LineNumber> protect;
   std::string original;  // printed by the original
   std::string crunched;  // printed by the crunched program
+  unsigned refusedLine = 0;  // the line the proof of the crunch names
 };
 
 // Protected numbers of lines that do not exist, ahead of the line that matters.
@@ -184,7 +185,47 @@ void expectPrinted(const std::vector<Difference>& cases) {
   }
 }
 
-TEST(RulesThatChangeWhatAProgramDoes, AsPcBasicShows) { expectPrinted(differences); }
+// The proof of every crunch refuses these: the dialog writes nothing and
+// names the line. Crunched without the proof, on the command line, they
+// print what the case says.
+TEST(RulesThatChangeWhatAProgramDoes, AreRefusedAndAsPcBasicShows) {
+  const auto pcbasic = findPcBasic();
+  if (!pcbasic) GTEST_SKIP() << "pcbasic is not installed (Debian package python3-pcbasic)";
+  TempDir dir;
+  std::vector<BasicRun> runs;
+  std::vector<std::string> crunchedTexts;
+  for (const Difference& d : differences) {
+    writeFile(dir / "PROG.BAS", programFile(d.lines));
+    const auto yn = [](bool on) { return std::string(on ? "Y" : "N"); };
+    const RunResult refused = runGronch(dir.path(), answers({"prog", "out", yn(d.answers.spaces),
+                                                               yn(d.answers.remarks),
+                                                               yn(d.answers.combine), "N"}));
+    EXPECT_EQ(refused.status, 1) << d.name;
+    EXPECT_NE(refused.err.find("Internal error: line " + std::to_string(d.refusedLine) +
+                               " does not read the same after crunching"),
+              std::string::npos)
+        << d.name << ": " << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "OUT.BAS")) << d.name;
+
+    std::string flags = "-";
+    if (d.answers.spaces) flags += "s";
+    if (d.answers.remarks) flags += "r";
+    if (d.answers.combine) flags += "c";
+    const RunResult unproven = runGronch(dir.path(), "", {"--no-verify", "-q", flags, "PROG.BAS", "OUT.BAS"});
+    EXPECT_EQ(unproven.status, 0) << d.name << unproven.err;
+    crunchedTexts.push_back(readFile(dir / "OUT.BAS"));
+    std::filesystem::remove(dir / "OUT.BAS");
+    runs.push_back({programFile(d.lines), "", {}, true});
+    runs.push_back({crunchedTexts.back(), "", {}, false});
+  }
+  const auto results = runInPcBasic(*pcbasic, dir / "basic", runs, parallelRuns());
+  for (size_t i = 0; i < differences.size(); ++i) {
+    const Difference& d = differences[i];
+    EXPECT_EQ(plain(results[2 * i].printed), d.original) << d.name;
+    EXPECT_EQ(plain(results[2 * i + 1].printed), d.crunched)
+        << d.name << ", crunched program:\n" << crunchedTexts[i];
+  }
+}
 
 TEST(RulesThatKeepWhatAProgramDoes, AsPcBasicShows) { expectPrinted(kept); }
 

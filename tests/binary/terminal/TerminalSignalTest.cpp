@@ -178,12 +178,14 @@ TEST(SecondSignal, EndsTheProgramAtOnce) {
 }
 
 // The system call each thread of a process is in: its number, or -1 when
-// it runs, by thread id.
+// it runs, by thread id. The proof's thread is left out: it takes no
+// signals and only reads the lines the passes hand it, beside them.
 std::vector<std::pair<int, long>> systemCallsOf(pid_t pid) {
   std::vector<std::pair<int, long>> calls;
   const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
   std::error_code error;
   for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    if (readFile(task.path() / "comm") == "gronch-proof\n") continue;
     std::string text = readFile(task.path() / "syscall");
     long number = -1;
     if (!text.empty() && text.rfind("running", 0) != 0) number = std::stol(text);
@@ -195,7 +197,8 @@ std::vector<std::pair<int, long>> systemCallsOf(pid_t pid) {
 // A main loop that does not respond - here stuck writing a frame to a
 // terminal that Ctrl-S holds - is ended by the fallback a second after the
 // signal, with the terminal restored and no screen printed. The fallback is
-// a timer, not a thread: the program has one thread throughout.
+// a timer, not a thread: the program has one thread throughout, besides
+// the proof's.
 TEST(SilentMainLoop, IsEndedByTheFallback) {
   TempDir dir;
   FifoInput fifo(dir / "prog.bas");

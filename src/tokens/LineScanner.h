@@ -1,0 +1,710 @@
+// SPDX-License-Identifier: MIT
+// The interpreter's reading of a program line, rule by rule, for the two
+// readers built on it: the tokenizer, which stores the line's tokens, and
+// the statement reader, which writes what the statements say for comparing
+// two programs. Both hear the same pieces from one scan through an Emit
+// class (see Tokenizer.cpp and Statements.cpp), so that they never disagree.
+//
+// The rules, each found by experiment (docs/tokenizing.md):
+// - A word is letters, digits and points. It is a keyword when all of it is
+//   one, in any case; a $ or ( after it belongs to keywords written so
+//   (LEFT$, TAB(), but INKEY$X is a name. FN and USR begin words: what
+//   follows them is read afresh. GO SUB (one blank) and GO TO (two or more
+//   blanks, or one and no word character after TO) are GOSUB and GOTO.
+// - REM and ' take the rest of the line as it stands, DATA takes it up to a
+//   colon outside quotes, a string runs to its closing quote or the end.
+// - After a name, a digit is a character of it (X 10 is X, blank, "10"), as
+//   after : ! $ % @ ] _ ` { | } ~ and DEL; anywhere else a number is stored
+//   as a number. After a keyword that takes line numbers the digits are line
+//   numbers until a word or a colon: at most five digits, up to 65529.
+// - A number may hold blanks and TABs between its digits, its point and its
+//   exponent. E or D begin an exponent, but not in EL or EQ (1ELSE, 1EQV).
+//   ! and # after it (also after a blank) make it single or double, % right
+//   after it goes with it. Without them it is an integer when it is plain
+//   digits up to 32767, a double with more than seven significant digits, a
+//   single otherwise.
+// - A NUL ends the line; other control characters and bytes above 127 are
+//   stored as blanks.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "tokens/DecimalNumber.h"
+#include "tokens/Keywords.h"
+#include "tokens/Tokenizer.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace gronch::scanning {
+
+inline bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool isWhite(unsigned char c) { return c == ' ' || c == '\t'; }
+inline char upper(unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); }
+// Control characters that a decimal constant swallows, which then reads as 0.
+inline bool spoilsNumber(unsigned char c) { return c == 0x1C || c == 0x1D || c == 0x1F; }
+
+// What a character does outside strings, remarks and DATA.
+enum class Kind : unsigned char {
+  end,          // NUL: the line ends here
+  white,        // blank and TAB: kept, and passed over in looking back
+  letter,
+  digit,        // and "."
+  quote,
+  remark,       // '
+  ampersand,    // &H, &O, &
+  question,     // ?, short for PRINT
+  colon,
+  sign,         // > = < + - * / ^ \, stored as tokens
+  asciiMark,    // ! $ % @ ] _ ` { | } ~ DEL: kept; digits after it stay characters
+  numberMark,   // # ( ) , ; [: kept; a number after it is a number
+  unseen,       // other control characters and bytes above 127: a blank
+};
+
+struct Classes {
+  std::array<Kind, 256> kind{};
+  std::array<bool, 256> wordChar{};  // letters, digits, point
+  std::array<unsigned char, 256> signToken{};
+};
+
+constexpr Classes classes = [] {
+  Classes t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    Kind k = Kind::unseen;
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (c == 0) k = Kind::end;
+    else if (c == ' ' || c == '\t') k = Kind::white;
+    else if (letter) k = Kind::letter;
+    else if ((c >= '0' && c <= '9') || c == '.') k = Kind::digit;
+    else if (c == '"') k = Kind::quote;
+    else if (c == '\'') k = Kind::remark;
+    else if (c == '&') k = Kind::ampersand;
+    else if (c == '?') k = Kind::question;
+    else if (c == ':') k = Kind::colon;
+    else if (c == '>' || c == '=' || c == '<' || c == '+' || c == '-' || c == '*' || c == '/' ||
+             c == '^' || c == '\\')
+      k = Kind::sign;
+    else if (c == '!' || c == '$' || c == '%' || c == '@' || c == ']' || c == '_' || c == '`' ||
+             c == '{' || c == '|' || c == '}' || c == '~' || c == 0x7F)
+      k = Kind::asciiMark;
+    else if (c == '#' || c == '(' || c == ')' || c == ',' || c == ';' || c == '[')
+      k = Kind::numberMark;
+    t.kind[c] = k;
+    t.wordChar[c] = letter || (c >= '0' && c <= '9') || c == '.';
+  }
+  const char* signs = "><=+-*/^\\";
+  const unsigned char tokens[] = {0xE6, 0xE8, 0xE7, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xF4};
+  for (int k = 0; k < 9; ++k) t.signToken[static_cast<unsigned char>(signs[k])] = tokens[k];
+  return t;
+}();
+
+inline bool isWordChar(unsigned char c) { return classes.wordChar[c]; }
+
+// The first 16 bytes at a place where a word begins: how many of them are
+// word characters (16 when all are), and the word's first bytes in
+// capitals, also packed into two machine words with zeros after the word.
+struct WordStart {
+  size_t length = 0;
+  std::uint64_t head = 0, tail = 0;
+  char bytes[16];
+};
+
+inline WordStart wordStartAt(const char* p) {
+  WordStart w;
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Unsigned ranges by the saturating difference: c in [lo, hi] when
+  // c - lo, saturated at 0, is at most hi - lo, and c >= lo.
+  const auto inRange = [&](__m128i x, char lo, char hi) {
+    const __m128i below = _mm_subs_epu8(_mm_set1_epi8(lo), x);  // 0 when x >= lo
+    const __m128i above = _mm_subs_epu8(x, _mm_set1_epi8(hi));  // 0 when x <= hi
+    return _mm_cmpeq_epi8(_mm_or_si128(below, above), _mm_setzero_si128());
+  };
+  const __m128i lower = inRange(v, 'a', 'z');
+  const __m128i letter = _mm_or_si128(inRange(v, 'A', 'Z'), lower);
+  const __m128i word = _mm_or_si128(_mm_or_si128(letter, inRange(v, '0', '9')),
+                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+  const unsigned notWord = ~static_cast<unsigned>(_mm_movemask_epi8(word)) & 0xFFFFu;
+  w.length = notWord == 0 ? 16 : static_cast<size_t>(std::countr_zero(notWord));
+  const __m128i capitals = _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w.bytes), capitals);
+#else
+  while (w.length < 16 && isWordChar(static_cast<unsigned char>(p[w.length]))) ++w.length;
+  for (size_t k = 0; k < 16; ++k) w.bytes[k] = upper(static_cast<unsigned char>(p[k]));
+#endif
+  std::memcpy(&w.head, w.bytes, 8);
+  std::memcpy(&w.tail, w.bytes + 8, 8);
+  // Zeros after the word, for looking it up.
+  if (w.length < 8) {
+    w.head &= w.length == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * w.length);
+    w.tail = 0;
+  } else if (w.length < 16) {
+    w.tail &= w.length == 8 ? 0 : ~std::uint64_t{0} >> (64 - 8 * (w.length - 8));
+  }
+  return w;
+}
+
+// A line's text with zero bytes after it, so that the scanner may look a few
+// bytes ahead anywhere without a bound: a zero byte ends every run.
+class PaddedText {
+ public:
+  // The text up to its first NUL, which ends a line to the interpreter.
+  explicit PaddedText(std::string_view text) {
+    const size_t n = std::min(text.size(), maxText);
+    const char* from = text.data();
+    size_t k = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, looking for a NUL in each as they are copied.
+    for (; k + 16 <= n; k += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes_ + k), v);
+      if (const int nul = _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) {
+        size_ = k + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(nul)));
+        std::memset(bytes_ + size_, 0, padding);
+        return;
+      }
+    }
+#endif
+    for (; k < n && from[k] != '\0'; ++k) bytes_[k] = from[k];
+    size_ = k;
+    std::memset(bytes_ + size_, 0, padding);
+  }
+  const char* data() const { return bytes_; }
+  size_t size() const { return size_; }
+
+ private:
+  static constexpr size_t maxText = 256, padding = 32;
+  char bytes_[maxText + padding];
+  size_t size_;
+};
+
+// The text of a line after its line number (or the whole line, when it has
+// none).
+template <class Emit>
+class LineScanner {
+ public:
+  LineScanner(const PaddedText& text, Emit& emit) : s_(text.data()), n_(text.size()), emit_(emit) {}
+
+  LineLoad run() {
+    while (i_ < n_) {
+      const auto c = static_cast<unsigned char>(s_[i_]);
+      switch (classes.kind[c]) {
+        case Kind::end: return load_;
+        case Kind::white: {
+          size_t k = i_ + 1;
+          while (isWhite(at(k))) ++k;
+          emit_.white(std::string_view(s_ + i_, k - i_));
+          i_ = k;
+          break;
+        }
+        case Kind::letter: word(); break;
+        case Kind::digit: digitOrPoint(c); break;
+        case Kind::quote: string(); break;
+        case Kind::remark:
+          ++i_;
+          emit_.remark(rest(), true);
+          return load_;
+        case Kind::ampersand: hexOrOctal(); break;
+        case Kind::question:  // PRINT, but a sign: line numbers go on after it
+          emit_.keyword(token::print);
+          ++i_;
+          afterAscii_ = false;
+          break;
+        case Kind::colon:
+          emit_.colon();
+          ++i_;
+          afterAscii_ = true;
+          lineNumbers_ = false;
+          break;
+        case Kind::sign:
+          emit_.sign(classes.signToken[c]);
+          ++i_;
+          afterAscii_ = false;
+          break;
+        case Kind::asciiMark: emit_.mark(static_cast<char>(c)); ++i_; afterAscii_ = true; break;
+        case Kind::numberMark: emit_.mark(static_cast<char>(c)); ++i_; afterAscii_ = false; break;
+        case Kind::unseen: emit_.white(" "); ++i_; afterAscii_ = true; break;
+      }
+    }
+    return load_;
+  }
+
+ private:
+  // The padding lets every look ahead read without a bound.
+  unsigned char at(size_t k) const { return static_cast<unsigned char>(s_[k]); }
+
+  // Up to the end of the line, as it stands.
+  std::string_view rest() {
+    const std::string_view r(s_ + i_, n_ - i_);
+    i_ = n_;
+    return r;
+  }
+
+  void string() {
+    const void* close = std::memchr(s_ + i_ + 1, '"', n_ - i_ - 1);
+    const bool closed = close != nullptr;
+    const size_t k = closed ? static_cast<size_t>(static_cast<const char*>(close) - s_) + 1 : n_;
+    emit_.string(std::string_view(s_ + i_, k - i_), closed);
+    i_ = k;
+  }
+
+  [[gnu::always_inline]] void keyword(std::uint16_t t) {
+    afterAscii_ = false;
+    lineNumbers_ = takesLineNumbers(t);
+    if (t == token::rem) {
+      emit_.remark(rest(), false);
+      return;
+    }
+    emit_.keyword(t);
+    if (t == token::data) {
+      bool quoted = false;
+      size_t k = i_;
+      while (k < n_ && (quoted || s_[k] != ':')) {
+        if (s_[k] == '"') quoted = !quoted;
+        ++k;
+      }
+      emit_.data(std::string_view(s_ + i_, k - i_), quoted);
+      i_ = k;
+    }
+  }
+
+  // The name in the text from start to end; upper_ holds its first 16
+  // bytes in capitals.
+  void name(size_t start, size_t end) {
+    emit_.name(std::string_view(s_ + start, end - start), upper_.bytes);
+    i_ = end;
+    afterAscii_ = true;
+    lineNumbers_ = false;
+  }
+
+  void word() {
+    const size_t start = i_;
+    // The word in capitals, eight letters to a machine word: keywords have
+    // at most nine letters and a $ or (.
+    const WordStart w = wordStartAt(s_ + start);
+    size_t end = start + w.length;
+    if (w.length == 16)
+      while (isWordChar(at(end))) ++end;
+    std::uint64_t head = w.head, tail = w.tail;
+    upper_ = w;
+    const size_t length = end - start;
+    if (length <= 10) {
+      if (length == 2 && head == ('G' | 'O' << 8) && goWord(end)) return;
+      const unsigned char after = at(end);
+      if (after == '$' || after == '(') {
+        std::uint64_t h = head, t = tail;
+        if (length < 8) h |= std::uint64_t{after} << (8 * length);
+        else t |= std::uint64_t{after} << (8 * (length - 8));
+        if (const std::uint16_t token = keywordToken(h, t)) {
+          if (after == '$' && isWordChar(at(end + 1))) {
+            // INKEY$X, MID$A.B$: a name, dollar signs and all.
+            size_t k = end;
+            while (isWordChar(at(k)) || at(k) == '$') ++k;
+            name(start, k);
+            return;
+          }
+          i_ = end + 1;
+          keyword(token);
+          return;
+        }
+      }
+      if (const std::uint16_t token = keywordToken(head, tail)) {
+        i_ = end;
+        keyword(token);
+        return;
+      }
+    }
+    // FN and USR begin a word: what follows them is read afresh.
+    const std::uint64_t first3 = head & 0xFFFFFF;
+    if ((first3 & 0xFFFF) == ('F' | 'N' << 8)) {
+      i_ = start + 2;
+      keyword(token::fn);
+      return;
+    }
+    if (first3 == ('U' | 'S' << 8 | 'R' << 16)) {
+      i_ = start + 3;
+      keyword(token::usr);
+      return;
+    }
+    name(start, end);
+  }
+
+  bool startsWithUpper(size_t at_, const char* word, size_t len) const {
+    for (size_t k = 0; k < len; ++k)
+      if (upper(at(at_ + k)) != word[k]) return false;
+    return true;
+  }
+
+  // GO SUB with one blank, GO TO with two or more, or with one and no word
+  // character right after it.
+  bool goWord(size_t after) {
+    if (at(after) != ' ') return false;
+    if (startsWithUpper(after + 1, "SUB", 3)) {
+      i_ = after + 4;
+      keyword(token::gosub);
+      return true;
+    }
+    if (at(after + 1) == ' ') {
+      size_t k = after;
+      while (at(k) == ' ') ++k;
+      if (!startsWithUpper(k, "TO", 2)) return false;
+      i_ = k + 2;
+      keyword(token::gotoWord);
+      return true;
+    }
+    if (startsWithUpper(after + 1, "TO", 2) && after + 3 < n_ && !isWordChar(at(after + 3))) {
+      i_ = after + 3;
+      keyword(token::gotoWord);
+      return true;
+    }
+    return false;
+  }
+
+  void digitOrPoint(unsigned char c) {
+    if (afterAscii_) {  // part of what came before: X 10, A$1
+      size_t k = i_ + 1;
+      while (k < n_ && classes.kind[at(k)] == Kind::digit) ++k;
+      emit_.name(std::string_view(s_ + i_, k - i_), s_ + i_);  // digits have no case
+      i_ = k;
+      return;
+    }
+    if (lineNumbers_) {
+      if (c == '.') {
+        emit_.mark('.');
+        ++i_;
+      } else {
+        lineNumber();
+      }
+      return;
+    }
+    decimal();
+  }
+
+  // Blanks inside a number are passed over when what follows them goes on
+  // with it.
+  size_t afterWhite(size_t k) const {
+    while (isWhite(at(k))) ++k;
+    return k;
+  }
+
+  void lineNumber() {
+    unsigned value = 0;
+    int digits = 0;
+    size_t k = i_, endOfDigits = i_;
+    for (;;) {
+      const unsigned char c = at(k);
+      if (isDigit(c)) {
+        const unsigned next = value * 10 + (c - '0');
+        if (next > 65529 || ++digits > 5) break;
+        value = next;
+        endOfDigits = ++k;
+      } else if (isWhite(c) && isDigit(at(afterWhite(k)))) {
+        k = afterWhite(k);
+      } else {
+        break;
+      }
+    }
+    i_ = endOfDigits;
+    emit_.lineNumber(static_cast<std::uint16_t>(value));
+    afterAscii_ = false;
+  }
+
+  void hexOrOctal() {
+    const char letter = upper(at(i_ + 1));
+    const bool hex = letter == 'H';
+    i_ += letter == 'H' || letter == 'O' ? 2 : 1;
+    unsigned long value = 0;
+    if (hex) {
+      for (;;) {
+        const char c = upper(at(i_));
+        unsigned d;
+        if (isDigit(static_cast<unsigned char>(c))) d = static_cast<unsigned>(c - '0');
+        else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+        else break;
+        value = value * 16 + d;
+        if (value > 0xFFFF) fail(LineLoad::overflow);
+        ++i_;
+      }
+    } else {
+      bool digits = false, blankAfterDigits = false;
+      for (;;) {
+        const unsigned char c = at(i_);
+        if (isWhite(c)) {
+          blankAfterDigits = digits;
+        } else if (c >= '0' && c <= '7') {
+          if (blankAfterDigits) fail(LineLoad::unreadable);
+          digits = true;
+          value = value * 8 + (c - '0');
+          if (value > 0xFFFF) fail(LineLoad::overflow);
+        } else {
+          break;
+        }
+        ++i_;
+      }
+    }
+    const char bytes[3] = {static_cast<char>(hex ? token::hex : token::octal),
+                           static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+    emit_.number(std::string_view(bytes, 3), -1);
+  }
+
+  void fail(LineLoad why) {
+    if (load_ == LineLoad::loads) load_ = why;
+  }
+
+  void decimal();
+  void integer(unsigned value);
+
+  const char* s_;
+  size_t n_;
+  Emit& emit_;
+  WordStart upper_;  // the last word looked at
+  size_t i_ = 0;
+  LineLoad load_ = LineLoad::loads;
+  // The last thing stored makes a digit after it a character of its own.
+  bool afterAscii_ = false;
+  // After a keyword that takes line numbers, digits are line numbers.
+  bool lineNumbers_ = false;
+};
+
+template <class Emit>
+void LineScanner<Emit>::integer(unsigned value) {
+  char bytes[3];
+  size_t len;
+  if (value <= 9) {
+    bytes[0] = static_cast<char>(token::smallIntegerBase + value);
+    len = 1;
+  } else if (value <= 255) {
+    bytes[0] = static_cast<char>(token::byteInteger);
+    bytes[1] = static_cast<char>(value);
+    len = 2;
+  } else {
+    bytes[0] = static_cast<char>(token::integer);
+    bytes[1] = static_cast<char>(value & 0xFF);
+    bytes[2] = static_cast<char>(value >> 8);
+    len = 3;
+  }
+  emit_.number(std::string_view(bytes, len), static_cast<long>(value));
+}
+
+template <class Emit>
+void LineScanner<Emit>::decimal() {
+  afterAscii_ = false;
+  // The usual number: a few digits and nothing that could go on with it.
+  {
+    size_t k = i_;
+    unsigned value = 0;
+    while (k < n_ && isDigit(at(k)) && k - i_ < 5) value = value * 10 + (at(k++) - '0');
+    const unsigned char next = at(k);
+    if (k > i_ && value <= 32767 && !isDigit(next) && next != '.' && next != '!' && next != '#' &&
+        next != '%' && next != 'E' && next != 'e' && next != 'D' && next != 'd' &&
+        !spoilsNumber(next) && !isWhite(next)) {
+      i_ = k;
+      integer(value);
+      return;
+    }
+  }
+
+  char digits[256];
+  size_t n = 0;
+  int fractionDigits = 0;
+  bool point = false, blankInside = false, spoiled = false, exponentGiven = false;
+  bool isDouble = false, isSingle = false;
+  long exponent = 0;
+  size_t k = i_;
+
+  // E or D begins an exponent, but not in EL and EQ: 1ELSE, 1EQV.
+  const auto exponentAt = [&](size_t p) {
+    const char c = upper(at(p));
+    const char next = upper(at(p + 1));
+    return c == 'D' || (c == 'E' && next != 'L' && next != 'Q');
+  };
+  // What may follow blanks inside the mantissa and still belong to it.
+  const auto continuesMantissa = [&](size_t p) {
+    const unsigned char c = at(p);
+    return isDigit(c) || (c == '.' && !point) || exponentAt(p) || c == '!' || c == '#' ||
+           spoilsNumber(c);
+  };
+  for (;;) {
+    const unsigned char c = at(k);
+    if (isDigit(c)) {
+      if (n < sizeof digits) digits[n++] = static_cast<char>(c);
+      if (point) ++fractionDigits;
+      ++k;
+    } else if (c == '.' && !point) {
+      point = true;
+      ++k;
+    } else if (spoilsNumber(c)) {
+      spoiled = true;
+      ++k;
+    } else if (isWhite(c) && continuesMantissa(afterWhite(k))) {
+      blankInside = true;
+      k = afterWhite(k);
+    } else {
+      break;
+    }
+  }
+  if (exponentAt(k)) {
+    exponentGiven = true;
+    isDouble = upper(at(k)) == 'D';
+    ++k;
+    if (isWhite(at(k)) && isDigit(at(afterWhite(k)))) k = afterWhite(k);
+    bool negative = false;
+    if (at(k) == '+' || at(k) == '-') {
+      negative = at(k) == '-';
+      ++k;
+    }
+    for (;;) {
+      const unsigned char c = at(k);
+      if (isDigit(c)) {
+        if (exponent < 100000) exponent = exponent * 10 + (c - '0');
+        ++k;
+      } else if (spoilsNumber(c)) {
+        spoiled = true;
+        ++k;
+      } else if (isWhite(c) && (isDigit(at(afterWhite(k))) || spoilsNumber(at(afterWhite(k))))) {
+        k = afterWhite(k);
+      } else {
+        break;
+      }
+    }
+    if (negative) exponent = -exponent;
+    if (at(k) == '%') ++k;
+    else if (isWhite(at(k)) && at(afterWhite(k)) == '%') ++k;  // one blank goes, the % stays
+  } else {
+    const size_t mark = isWhite(at(k)) ? afterWhite(k) : k;
+    if (at(mark) == '!' || at(mark) == '#') {
+      isSingle = at(mark) == '!';
+      isDouble = at(mark) == '#';
+      k = mark + 1;
+    } else if (at(k) == '%') {
+      ++k;
+    } else if (isWhite(at(k)) && at(afterWhite(k)) == '%') {
+      ++k;  // one blank goes, the % stays
+    }
+  }
+  i_ = k;
+
+  if (spoiled) {
+    const char zero[5] = {static_cast<char>(token::single), 0, 0, 0, 0};
+    emit_.number(std::string_view(zero, 5), -1);
+    return;
+  }
+  const std::string_view all(digits, n);
+  if (!isDouble && !isSingle && !point && !exponentGiven && !blankInside) {
+    unsigned long value = 0;
+    for (char d : all) {
+      value = value * 10 + static_cast<unsigned>(d - '0');
+      if (value > 32767) break;
+    }
+    if (value <= 32767) {
+      integer(static_cast<unsigned>(value));
+      return;
+    }
+  }
+  if (!isDouble && !isSingle) {
+    // More than seven significant digits make a double; zeros in front, and
+    // zeros at the end of the fraction, do not count.
+    size_t first = 0;
+    while (first < n && digits[first] == '0') ++first;
+    size_t last = n;
+    int trailing = 0;
+    while (last > first && trailing < fractionDigits && digits[last - 1] == '0') --last, ++trailing;
+    isDouble = last - first > 7;
+  }
+  const DecimalDigits d{all, static_cast<int>(exponent) - fractionDigits};
+  char bytes[9];
+  if (isDouble) {
+    bytes[0] = static_cast<char>(token::doubleNumber);
+    const auto v = doubleOf(d);
+    for (size_t b = 0; b < v.size(); ++b) bytes[1 + b] = static_cast<char>(v[b]);
+    emit_.number(std::string_view(bytes, 9), -1);
+  } else {
+    bytes[0] = static_cast<char>(token::single);
+    const auto v = singleOf(d);
+    for (size_t b = 0; b < v.size(); ++b) bytes[1 + b] = static_cast<char>(v[b]);
+    emit_.number(std::string_view(bytes, 5), -1);
+  }
+}
+
+// The line number at the start of a line, and where the text after it
+// begins: digits with blanks between them passed over, at most five, up to
+// 65529; the one blank after them that LIST writes is not part of the text,
+// but for line 0.
+struct LineStart {
+  LineLoad load = LineLoad::loads;
+  std::uint16_t number = 0;
+  size_t textFrom = 0;
+};
+
+inline LineStart lineStartOf(std::string_view ascii) {
+  LineStart s;
+  const size_t n = ascii.size();
+  // The usual line: up to five digits, one blank, and a statement.
+  {
+    size_t k = 0;
+    unsigned number = 0;
+    while (k < n && k < 5 && isDigit(static_cast<unsigned char>(ascii[k])))
+      number = number * 10 + static_cast<unsigned>(ascii[k++] - '0');
+    if (k > 0 && k + 1 < n && ascii[k] == ' ' && number <= 65529 && number != 0 && n <= 255) {
+      const Kind next = classes.kind[static_cast<unsigned char>(ascii[k + 1])];
+      if (next != Kind::white && next != Kind::unseen && next != Kind::end &&
+          next != Kind::digit) {
+        s.number = static_cast<std::uint16_t>(number);
+        s.textFrom = k + 1;
+        return s;
+      }
+    }
+  }
+  size_t i = 0;
+  const auto at = [&](size_t k) { return k < n ? static_cast<unsigned char>(ascii[k]) : 0; };
+  while (isWhite(at(i))) ++i;
+  if (i == n) {
+    s.load = LineLoad::blank;
+    return s;
+  }
+  if (!isDigit(at(i))) {
+    s.load = LineLoad::noNumber;
+    s.textFrom = i;
+    return s;
+  }
+  unsigned number = 0;
+  int digits = 0;
+  size_t endOfDigits = i;
+  for (;;) {
+    const unsigned char c = at(i);
+    if (isDigit(c)) {
+      const unsigned next = number * 10 + (c - '0');
+      if (next > 65529 || ++digits > 5) break;
+      number = next;
+      endOfDigits = ++i;
+    } else if (isWhite(c)) {
+      size_t k = i;
+      while (isWhite(at(k))) ++k;
+      if (!isDigit(at(k))) break;
+      i = k;
+    } else {
+      break;
+    }
+  }
+  i = endOfDigits;
+  if (at(i) == ' ' && number != 0) ++i;  // line 0 keeps it
+  s.number = static_cast<std::uint16_t>(number);
+  s.textFrom = i;
+  if (ascii.size() > 255) s.load = LineLoad::tooLong;
+  // Nothing but blanks (and what loads as blanks) after the number.
+  bool onlyBlanks = true;
+  for (size_t k = i; k < n && ascii[k] != '\0' && onlyBlanks; ++k) {
+    const Kind kind = classes.kind[static_cast<unsigned char>(ascii[k])];
+    onlyBlanks = kind == Kind::white || kind == Kind::unseen;
+  }
+  if (onlyBlanks && s.load == LineLoad::loads) s.load = LineLoad::onlyNumber;
+  return s;
+}
+
+}  // namespace gronch::scanning
