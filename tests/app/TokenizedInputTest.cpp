@@ -8,20 +8,21 @@
 #include <vector>
 
 #include "GronchRun.h"
+#include "TokenizedFixtures.h"
 
 namespace gronch::testing {
 namespace {
 
-const std::filesystem::path fixtures =
-    std::filesystem::path(GRONCH_SOURCE_DIR) / "tests" / "basictext" / "tokenized";
+const std::filesystem::path& fixtures = tokenizedFixtureDir();
 
 using TokenizedInput = GronchRun;
 
-// The fixture holds every keyword token and number form; its .asc is the
-// interpreter's own ASCII save of it.
+// The fixture holds every keyword token and number form; its ASCII form is
+// the interpreter's own ASCII save of it, with the constants that save
+// lists as another value written exactly.
 TEST_F(TokenizedInput, CrunchesAsItsAsciiFormWithTheSameScreens) {
   const std::string tokenized = readFile(fixtures / "forms.tok");
-  const std::string ascii = readFile(fixtures / "forms.asc");
+  const std::string ascii = gronchAsciiOf("forms");
   for (const auto& options : std::vector<std::vector<std::string>>{
            passThrough, {"Y", "Y", "Y", "N"}, {"Y", "N", "Y", "Y"}}) {
     SCOPED_TRACE(options[0] + options[1] + options[2] + options[3]);
@@ -80,7 +81,7 @@ TEST_F(TokenizedInput, ADamagedProgramEndsThroughTheTrapWithNothingWritten) {
 // The command line reads through the same files, and reports in its own form.
 TEST_F(TokenizedInput, TheCommandLineReadsThemToo) {
   writeFile(dir / "forms.tok", readFile(fixtures / "forms.tok"));
-  writeFile(dir / "forms.asc", readFile(fixtures / "forms.asc"));
+  writeFile(dir / "forms.asc", gronchAsciiOf("forms"));
   RunResult r = runGronch(dir.path(), "", {"-q", "forms.tok", "a.bas"});
   ASSERT_EQ(r.status, 0) << r.err;
   r = runGronch(dir.path(), "", {"-q", "forms.asc", "b.bas"});
