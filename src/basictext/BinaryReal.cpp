@@ -23,9 +23,10 @@ struct Precision {
   char exponentLetter;  // E or D
   char fixedMark;       // ! or #, after a fixed form that needs it
   bool isDouble;
+  int longestDigits;    // the most digits a longer text is given
 };
-constexpr Precision singlePrecision{24, 32, 7, 'E', '!', false};
-constexpr Precision doublePrecision{56, 64, 16, 'D', '#', true};
+constexpr Precision singlePrecision{24, 32, 7, 'E', '!', false, 20};
+constexpr Precision doublePrecision{56, 64, 16, 'D', '#', true, 38};
 
 // A positive number `mantissa` * 2^exponent, the mantissa's top bit set.
 struct Binary {
@@ -114,7 +115,8 @@ struct Candidate {
 // Whether the interpreter reads digits * 10^exponent back as `target`. The
 // digits must fit the mantissa, or the reading cuts them. When the steps
 // rounded, the result must come within half a unit of the target less a
-// margin of (steps + 1)/512 unit, for what the steps do not show exactly.
+// margin of (steps + 1)/512 unit, more than the steps here were seen to
+// miss the interpreter's by.
 bool readsBackAs(Wide digits, int exponent, Binary target, const Precision& p) {
   if (digits == 0 || significantBits(digits) > p.mantissaBits) return false;
   bool lost = false;
@@ -222,7 +224,7 @@ Listed listedDigits(Binary value, const Precision& p) {
 // A text with more digits, the fewest that do, and of those the nearest:
 // digit integers that fit the mantissa, within half a unit of the value.
 std::optional<Candidate> longerText(Binary value, int point, const Precision& p) {
-  const int first = p.listedDigits + 1, last = p.isDouble ? 24 : 16;
+  const int first = p.listedDigits + 1, last = p.longestDigits;
   for (int count = first; count <= last; ++count) {
     const int exponent = point - count;
     const Binary c = scaled(value, -exponent, 64);  // value * 10^-exponent, near enough

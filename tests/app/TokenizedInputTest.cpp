@@ -78,6 +78,55 @@ TEST_F(TokenizedInput, ADamagedProgramEndsThroughTheTrapWithNothingWritten) {
   }
 }
 
+// A tokenized program of (line number, tokens) records, linked as the
+// interpreter links them.
+std::string tokenizedFile(const std::vector<std::pair<unsigned, std::string>>& lines) {
+  const auto word = [](unsigned v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; };
+  std::string file = "\xff";
+  for (const auto& [number, tokens] : lines) {
+    const std::string record = word(number) + tokens + '\0';
+    file += word(0x126D + file.size() + 2 + record.size()) + record;
+  }
+  return file + std::string("\0\0\x1a", 3);
+}
+
+// An ASCII line ends at a line feed, so no ASCII form keeps one inside a
+// line (nor a carriage return or Ctrl-Z in DATA, which is copied as
+// stored): the run ends through the error trap, naming the line, and
+// nothing is written, in the dialog, on the command line and in place.
+TEST_F(TokenizedInput, ALineThatNoAsciiLineHoldsEndsTheRunWithNothingWritten) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x91 \"A\nB\"", "a line feed"},  // PRINT "A<LF>B"
+      {"\x8f X\nY", "a line feed"},      // REM X<LF>Y
+      {"\x84 1\r2", "a carriage return"},  // DATA 1<CR>2
+      {"\x84 1\x1a" "2", "a Ctrl-Z"},
+  };
+  for (const auto& [tokens, what] : cases) {
+    SCOPED_TRACE(what);
+    const std::string file = tokenizedFile({{10, "\x91 \x12"}, {20, tokens}, {30, "\x81"}});
+    const std::string message = "Tokenized line 20 holds " + what + ", which its ASCII form cannot keep";
+    writeFile(dir / "IN.BAS", file);
+    writeFile(dir / "OUT.BAS", "old output\r\n");
+
+    RunResult r = dialog("in", "out", {"Y", "Y", "Y", "N"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, message + "\n");
+    EXPECT_EQ(message.rfind(r.screenRow(1), 0), 0u) << r.out;
+
+    r = runGronch(dir.path(), "", {"IN.BAS", "NEW.BAS"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gronch: IN.BAS: " + message + " (BASIC error 54)\n");
+
+    r = runGronch(dir.path(), "", {"-i", "IN.BAS"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gronch: IN.BAS: " + message + " (BASIC error 54)\n");
+
+    EXPECT_EQ(readFile(dir / "IN.BAS"), file);
+    EXPECT_EQ(readFile(dir / "OUT.BAS"), "old output\r\n");
+    EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"IN.BAS", "OUT.BAS"}));
+  }
+}
+
 // The command line reads through the same files, and reports in its own form.
 TEST_F(TokenizedInput, TheCommandLineReadsThemToo) {
   writeFile(dir / "forms.tok", readFile(fixtures / "forms.tok"));

@@ -66,6 +66,33 @@ TEST(Detokenizer, UnquotedDataKeepsItsBytes) {
   EXPECT_EQ(detokenize(file), "10 DATA \x82\xe0\x7f" "A,\"\x82\":PRINT FOR\r\n\x1a");
 }
 
+// The tokenizer stores ELSE as a colon and the ELSE keyword; LIST takes
+// the colon back, and where the text before it ends in a word, a name or a
+// hexadecimal number, or is DATA, the two run together and read back as
+// something else. There the colon stays; elsewhere the line is as listed.
+TEST(Detokenizer, ElseKeepsItsColonWhereTheListingWouldRunAWordIntoIt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x8b A \xcd \x91:\xa1 \x91", "IF A THEN PRINT:ELSE PRINT"},
+      {"\x8b A \xcd \xc0:\xa1 \x12", "IF A THEN CLS:ELSE 1"},
+      {"\xde:\xa1", "INKEY$:ELSE"},
+      {"\xd1:\xa1", "FN:ELSE"},
+      {"A1:\xa1", "A1:ELSE"},
+      {"A.:\xa1", "A.:ELSE"},
+      {"\x0c\xff\x00:\xa1"s, "&HFF:ELSE"},
+      {"\x84 X:\xa1 \x91", "DATA X:ELSE PRINT"},
+      // As listed: these read back as the colon and ELSE.
+      {"\x91 \x12 :\xa1 \x91", "PRINT 1 ELSE PRINT"},
+      {"\x12:\xa1", "1ELSE"},
+      {"\x1d\x00\x00\x00\x81:\xa1"s, "1!ELSE"},
+      {"X$:\xa1", "X$ELSE"},
+      {"A(1):\xa1", "A(1)ELSE"},
+      {"\"A\":\xa1", "\"A\"ELSE"},
+      {"\xce:\xa1", "TAB(ELSE"},
+  };
+  for (const auto& [tokens, line] : cases)
+    EXPECT_EQ(detokenize(recordFile({{10, tokens}})), "10 " + line + "\r\n\x1a") << line;
+}
+
 TEST(Detokenizer, DamagedFilesSayWhatIsWrong) {
   const std::string good = recordFile({{10, "\x91 \x12"}, {20, "\x81"}});
   std::string pastTheEnd = good, elsewhere = good;
