@@ -251,14 +251,13 @@ class LineLister {
   }
 
   std::string numberText(unsigned char token, size_t at) const {
-    const unsigned value = file_.word(at);
     switch (token) {
-      case 0x0B: return "&O" + digitsIn(value, 8);
-      case 0x0C: return "&H" + digitsIn(value, 16);
+      case 0x0B: return "&O" + digitsIn(file_.word(at), 8);
+      case 0x0C: return "&H" + digitsIn(file_.word(at), 16);
       case 0x0D:
-      case 0x0E: return std::to_string(value);
+      case 0x0E: return std::to_string(file_.word(at));
       case 0x0F: return std::to_string(static_cast<unsigned char>(file_.bytes[at]));
-      case 0x1C: return std::to_string(static_cast<int16_t>(value));
+      case 0x1C: return std::to_string(static_cast<int16_t>(file_.word(at)));
       case 0x1D:
       case 0x1F:
         return realConstantText(std::span(reinterpret_cast<const uint8_t*>(file_.bytes.data()) + at,
