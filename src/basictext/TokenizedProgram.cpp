@@ -17,7 +17,7 @@ namespace {
 
 constexpr unsigned char tokenizedMark = 0xFF, protectedMark = 0xFE;
 constexpr unsigned char remToken = 0x8F, quoteRemToken = 0xD9, dataToken = 0x84;
-constexpr unsigned char elseToken = 0xA1, whileToken = 0xB1, plusToken = 0xE9;
+constexpr unsigned char elseToken = 0xA1, plusToken = 0xE9;
 constexpr size_t listedTextLimit = 255;  // characters after the separator
 
 [[noreturn]] void damaged(const std::string& what) {
@@ -167,19 +167,19 @@ class LineLister {
     const std::string_view text = keywordOf(code);
     if (text.empty()) unknown(b, offset);
     if (code == elseToken) return elseKeyword();
+    if (code == plusToken && text_.ends_with("WHILE")) {
+      // The + that the tokenizer stores after WHILE, and any that follow,
+      // are not written, after the letters WHILE too. What follows is then
+      // spaced as after the E, a letter: a keyword gets its blank, a name
+      // or a number not.
+      written_ = Written::characters;
+      return;
+    }
     keywordText(text, code);
     if (code == remToken || code == quoteRemToken) {
       remark();
     } else if (code == dataToken) {
       data();
-    } else if (code == whileToken) {
-      // The + that the tokenizer stores after WHILE, and any that follow.
-      bool skipped = false;
-      while (file_.has(1) && file_.peek() == plusToken) {
-        ++file_.at;
-        skipped = true;
-      }
-      if (skipped) written_ = Written::tightKeyword;
     }
   }
 
@@ -194,7 +194,7 @@ class LineLister {
       return;
     }
     beforeColon_ = written_;
-    beforeColonChar_ = text_.empty() ? '\0' : text_.back();
+    endsInName_ = written_ == Written::characters && textEndsInName();
     colonEndsData_ = endsData;
     text_ += ':';
     written_ = Written::characters;
@@ -202,17 +202,25 @@ class LineLister {
   }
 
   // Whether taking back the colon before ELSE would run the text before it
-  // into ELSE, so that the line reads back otherwise.
+  // into ELSE, so that the line reads back otherwise: after a word keyword,
+  // a hexadecimal number, a name, and at the end of DATA. (After USR, FN, a
+  // decimal number and the other characters the tokenizer splits ELSE off.)
   bool colonKeepsElse() const {
     if (colonEndsData_) return true;
     switch (beforeColon_) {
       case Written::wordKeyword:
-      case Written::joining:
       case Written::hexNumber: return true;
-      case Written::characters:
-        return isLetterOrDigit(beforeColonChar_) || beforeColonChar_ == '.';
+      case Written::characters: return endsInName_;
       default: return false;
     }
+  }
+
+  // Whether the text ends in a name: letters, digits and points that begin
+  // with a letter.
+  bool textEndsInName() const {
+    size_t start = text_.size();
+    while (start > 0 && (isLetterOrDigit(text_[start - 1]) || text_[start - 1] == '.')) --start;
+    return start < text_.size() && !(text_[start] >= '0' && text_[start] <= '9') && text_[start] != '.';
   }
 
   // ELSE as the interpreter lists it, by the blank rules and then taking
@@ -332,7 +340,7 @@ class LineLister {
   std::string text_;
   Written written_ = Written::nothing;
   Written beforeColon_ = Written::nothing;
-  char beforeColonChar_ = '\0';
+  bool endsInName_ = false;  // the text before the last colon
   bool colonEndsData_ = false;
   size_t colonAt_ = std::string::npos;  // the text's size just after the last colon
 };

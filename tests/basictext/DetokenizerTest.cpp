@@ -67,15 +67,15 @@ TEST(Detokenizer, UnquotedDataKeepsItsBytes) {
 }
 
 // The tokenizer stores ELSE as a colon and the ELSE keyword; LIST takes
-// the colon back, and where the text before it ends in a word, a name or a
-// hexadecimal number, or is DATA, the two run together and read back as
-// something else. There the colon stays; elsewhere the line is as listed.
+// the colon back, and where the text before it ends in a word keyword, a
+// name or a hexadecimal number, or is DATA, the two run together and read
+// back as something else. There the colon stays; elsewhere the line is as
+// listed, which the tokenizer splits again.
 TEST(Detokenizer, ElseKeepsItsColonWhereTheListingWouldRunAWordIntoIt) {
   const std::pair<std::string, std::string> cases[] = {
       {"\x8b A \xcd \x91:\xa1 \x91", "IF A THEN PRINT:ELSE PRINT"},
       {"\x8b A \xcd \xc0:\xa1 \x12", "IF A THEN CLS:ELSE 1"},
       {"\xde:\xa1", "INKEY$:ELSE"},
-      {"\xd1:\xa1", "FN:ELSE"},
       {"A1:\xa1", "A1:ELSE"},
       {"A.:\xa1", "A.:ELSE"},
       {"\x0c\xff\x00:\xa1"s, "&HFF:ELSE"},
@@ -88,6 +88,9 @@ TEST(Detokenizer, ElseKeepsItsColonWhereTheListingWouldRunAWordIntoIt) {
       {"A(1):\xa1", "A(1)ELSE"},
       {"\"A\":\xa1", "\"A\"ELSE"},
       {"\xce:\xa1", "TAB(ELSE"},
+      {"\xd0:\xa1", "USRELSE"},
+      {"\xd1:\xa1", "FNELSE"},
+      {"9.5:\xa1", "9.5ELSE"},  // stored as characters, as after some keywords
   };
   for (const auto& [tokens, line] : cases)
     EXPECT_EQ(detokenize(recordFile({{10, tokens}})), "10 " + line + "\r\n\x1a") << line;
