@@ -2,6 +2,7 @@
 #include "basictext/BinaryReal.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -37,9 +38,8 @@ struct Binary {
 };
 
 int bitLength(Wide v) {
-  int n = 0;
-  for (; v != 0; v >>= 1) ++n;
-  return n;
+  const auto high = static_cast<uint64_t>(v >> 64);
+  return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<uint64_t>(v));
 }
 
 enum class Halves { toEven, up };
@@ -99,9 +99,12 @@ std::string decimal(Wide v) {
   return s;
 }
 
+// The bits from the highest set bit to the lowest set bit.
 int significantBits(Wide v) {
-  while (v != 0 && (v & 1) == 0) v >>= 1;
-  return bitLength(v);
+  if (v == 0) return 0;
+  const auto low = static_cast<uint64_t>(v);
+  const int zeros = low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(static_cast<uint64_t>(v >> 64));
+  return bitLength(v) - zeros;
 }
 
 // A text for the constant, and the digits and decimal exponent that the

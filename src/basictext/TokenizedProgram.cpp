@@ -3,8 +3,8 @@
 // the format and how the interpreter lists each thing; the names below
 // follow it. The decoder also tells a damaged file from a whole one, which
 // the interpreter does not.
-#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -61,8 +61,7 @@ int operandLength(unsigned char token) {
 enum class Written {
   nothing,       // the text of the line is empty
   wordKeyword,   // any keyword but the tight ones and the operators
-  tightKeyword,  // TAB( SPC( and the operators; USR and FN are `joining`
-  joining,       // USR and FN: no blank after them, but a name follows
+  tightKeyword,  // TAB( SPC( USR FN and the operators: no blank after them
   characters,    // stored characters; the last one decides
   number,        // ends in a digit: decimal and octal numbers
   hexNumber,     // ends in a hexadecimal digit, which E continues
@@ -152,7 +151,6 @@ class LineLister {
     if (blankBeforeKeyword(isOperator)) text_ += ' ';
     text_ += text;
     written_ = isOperator || isTightKeyword(code) ? Written::tightKeyword : Written::wordKeyword;
-    if (code == 0xD0 || code == 0xD1) written_ = Written::joining;
   }
 
   void keyword(unsigned char b) {
