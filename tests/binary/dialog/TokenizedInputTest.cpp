@@ -9,20 +9,21 @@
 #include <vector>
 
 #include "GronchRun.h"
+#include "TokenizedFixtures.h"
 
 namespace gronch::testing {
 namespace {
 
-const std::filesystem::path fixtures =
-    std::filesystem::path(GRONCH_SOURCE_DIR) / "tests" / "unit" / "basictext" / "tokenized";
+const std::filesystem::path& fixtures = tokenizedFixtureDir();
 
 using TokenizedInput = GronchRun;
 
-// The fixture holds every keyword token and number form; its .asc is the
-// interpreter's own ASCII save of it.
+// The fixture holds every keyword token and number form; its ASCII form is
+// the interpreter's own ASCII save of it, with the constants that save
+// lists as another value written exactly.
 TEST_F(TokenizedInput, CrunchesAsItsAsciiFormWithTheSameScreens) {
   const std::string tokenized = readFile(fixtures / "forms.tok");
-  const std::string ascii = readFile(fixtures / "forms.asc");
+  const std::string ascii = gronchAsciiOf("forms");
   for (const auto& options : std::vector<std::vector<std::string>>{
            passThrough, {"Y", "Y", "Y", "N"}, {"Y", "N", "Y", "Y"}}) {
     SCOPED_TRACE(options[0] + options[1] + options[2] + options[3]);
@@ -78,16 +79,65 @@ TEST_F(TokenizedInput, ADamagedProgramEndsThroughTheTrapWithNothingWritten) {
   }
 }
 
+// A tokenized program of (line number, tokens) records, linked as the
+// interpreter links them.
+std::string tokenizedFile(const std::vector<std::pair<unsigned, std::string>>& lines) {
+  const auto word = [](unsigned v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; };
+  std::string file = "\xff";
+  for (const auto& [number, tokens] : lines) {
+    const std::string record = word(number) + tokens + '\0';
+    file += word(0x126D + file.size() + 2 + record.size()) + record;
+  }
+  return file + std::string("\0\0\x1a", 3);
+}
+
+// An ASCII line ends at a line feed, so no ASCII form keeps one inside a
+// line (nor a carriage return or Ctrl-Z in DATA, which is copied as
+// stored): the run ends through the error trap, naming the line, and
+// nothing is written, in the dialog, on the command line and in place.
+TEST_F(TokenizedInput, ALineThatNoAsciiLineHoldsEndsTheRunWithNothingWritten) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x91 \"A\nB\"", "a line feed"},  // PRINT "A<LF>B"
+      {"\x8f X\nY", "a line feed"},      // REM X<LF>Y
+      {"\x84 1\r2", "a carriage return"},  // DATA 1<CR>2
+      {"\x84 1\x1a" "2", "a Ctrl-Z"},
+  };
+  for (const auto& [tokens, what] : cases) {
+    SCOPED_TRACE(what);
+    const std::string file = tokenizedFile({{10, "\x91 \x12"}, {20, tokens}, {30, "\x81"}});
+    const std::string message = "Tokenized line 20 holds " + what + ", which its ASCII form cannot keep";
+    writeFile(dir / "IN.BAS", file);
+    writeFile(dir / "OUT.BAS", "old output\r\n");
+
+    RunResult r = dialog("in", "out", {"Y", "Y", "Y", "N"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, message + "\n");
+    EXPECT_EQ(message.rfind(r.screenRow(1), 0), 0u) << r.out;
+
+    r = runGronch(dir.path(), "", {"IN.BAS", "NEW.BAS"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gronch: IN.BAS: " + message + " (BASIC error 54)\n");
+
+    r = runGronch(dir.path(), "", {"-i", "IN.BAS"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gronch: IN.BAS: " + message + " (BASIC error 54)\n");
+
+    EXPECT_EQ(readFile(dir / "IN.BAS"), file);
+    EXPECT_EQ(readFile(dir / "OUT.BAS"), "old output\r\n");
+    EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"IN.BAS", "OUT.BAS"}));
+  }
+}
+
 // The command line reads through the same files, and reports in its own form.
 // (The fixture merges an overlay, so nothing is joined.) Its summary
-// compares the ASCII form (2286 bytes) with the output, as for
+// compares the ASCII form (2315 bytes) with the output, as for
 // the ASCII file, and names the tokenized size (1600 bytes) beside it.
 TEST_F(TokenizedInput, TheCommandLineReadsThemToo) {
   const std::string tokenized = readFile(fixtures / "forms.tok");
   writeFile(dir / "forms.tok", tokenized);
-  writeFile(dir / "forms.asc", readFile(fixtures / "forms.asc"));
-  const std::string counts = ": 43 lines read, 0 combined (it uses MERGE), 19 blanks deleted, 5 remarks deleted, 2286";
-  const std::string saved = " -> 2115 bytes (7.5% saved)\n";
+  writeFile(dir / "forms.asc", gronchAsciiOf("forms"));
+  const std::string counts = ": 43 lines read, 0 combined (it uses MERGE), 19 blanks deleted, 5 remarks deleted, 2315";
+  const std::string saved = " -> 2144 bytes (7.4% saved)\n";
   RunResult r = runGronch(dir.path(), "", {"forms.tok", "a.bas"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "gronch: forms.tok" + counts + " (1600 tokenized)" + saved);

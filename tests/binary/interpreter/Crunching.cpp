@@ -88,7 +88,13 @@ std::vector<Text> splitProgramFile(const std::string& bytes) {
 std::vector<Text> crunchWithGronch(const std::filesystem::path& dir, const std::vector<Text>& lines,
                                    const Answers& answers, const std::vector<LineNumber>& protect,
                                    const std::string& outName) {
-  writeFile(dir / "PROG.BAS", programFile(lines));
+  return crunchFileWithGronch(dir, programFile(lines), answers, protect, outName);
+}
+
+std::vector<Text> crunchFileWithGronch(const std::filesystem::path& dir, const std::string& file,
+                                       const Answers& answers, const std::vector<LineNumber>& protect,
+                                       const std::string& outName) {
+  writeFile(dir / "PROG.BAS", file);
   const auto yn = [](bool on) { return std::string(on ? "Y" : "N"); };
   std::vector<std::string> typed{"prog", outName, yn(answers.spaces), yn(answers.remarks),
                                  yn(answers.combine), yn(answers.protect)};

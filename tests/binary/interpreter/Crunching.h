@@ -48,6 +48,10 @@ std::vector<Text> splitProgramFile(const std::string& bytes);
 std::vector<Text> crunchWithGronch(const std::filesystem::path& dir, const std::vector<Text>& lines,
                                    const Answers& answers, const std::vector<LineNumber>& protect,
                                    const std::string& outName = "out");
+// The same for a program file of any form: `file` is written as PROG.BAS.
+std::vector<Text> crunchFileWithGronch(const std::filesystem::path& dir, const std::string& file,
+                                       const Answers& answers, const std::vector<LineNumber>& protect,
+                                       const std::string& outName = "out");
 
 // The protected numbers gronch accepts from a list: positive ones, up to the
 // first that is not, at most 1000.

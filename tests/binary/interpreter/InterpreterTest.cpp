@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Crunched programs do what the originals do, in a real classic PC BASIC
 // interpreter: each test program is crunched under every combination of the
-// four answers, and the original and every distinct crunched text are run in
-// PC-BASIC on the same keyboard answers; what they print must be the same,
-// apart from the line numbers that interpreter messages name.
+// four answers, as typed and as the interpreter saves it tokenized, and the
+// original and every distinct crunched text are run in PC-BASIC on the same
+// keyboard answers; what they print must be the same, apart from the line
+// numbers that interpreter messages name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,6 +46,13 @@ TEST_P(InInterpreter, CrunchedFormsPrintWhatTheOriginalPrints) {
   const TestProgram program = loadTestProgram(GetParam());
   TempDir dir;
 
+  // The interpreter's tokenized save of the program, which gronch reads as
+  // its own ASCII form of it.
+  writeFile(dir / "TYPED.BAS", programFile(program.lines));
+  ASSERT_TRUE(convertWithPcBasic(*pcbasic, dir.path(), 'B', "TYPED.BAS", "SAVED.BAS"));
+  const std::string tokenized = readFile(dir / "SAVED.BAS");
+  const bool hasNul = programFile(program.lines).find('\0') != std::string::npos;
+
   // Many combinations give the same text: each distinct text is run once.
   // gronch's output is a program too: it is crunched once more with the
   // same answers, and that must run the same as well.
@@ -54,6 +62,12 @@ TEST_P(InInterpreter, CrunchedFormsPrintWhatTheOriginalPrints) {
     distinct[programFile(once)].push_back(a.label());
     const std::vector<Text> twice = crunchWithGronch(dir.path(), once, a, program.protect);
     distinct[programFile(twice)].push_back(a.label() + "(twice)");
+    // The interpreter's own save ends a line at a NUL, so a program with one
+    // is another program once saved: its tokenized form is not compared.
+    if (!hasNul) {
+      const std::vector<Text> fromTokens = crunchFileWithGronch(dir.path(), tokenized, a, program.protect);
+      distinct[programFile(fromTokens)].push_back(a.label() + "(tokenized)");
+    }
   }
 
   std::vector<BasicRun> runs{

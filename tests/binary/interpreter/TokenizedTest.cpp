@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <set>
 
 #include "Crunching.h"
 #include "PcBasic.h"
@@ -26,9 +27,16 @@ struct Program {
 
 void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 
+// Programs whose interpreter's ASCII save reads back as another program:
+// gronch's text of their tokenized form differs from that save on purpose.
+// InterpreterTest runs their tokenized form. elsejoin: ?ELSE is listed as
+// PRINTELSE, which reads back as a name.
+const std::set<std::string> listingChangesProgram{"elsejoin"};
+
 std::vector<Program> programs() {
   std::vector<Program> all;
   for (const std::string& name : testProgramNames()) {
+    if (listingChangesProgram.contains(name)) continue;
     const TestProgram p = loadTestProgram(name);
     all.push_back({name, programFile(p.lines), p.protect});
   }

@@ -105,9 +105,17 @@ TEST_P(TokenizedForm, CompactedRunsAsTheOriginalAndListsBack) {
 
   // LIST writes back the blanks the tokens lost: loaded again, the listing
   // reads as the original.
+  // A program whose own listing reads otherwise (ELSE right after ?, listed
+  // as PRINTELSE) is held to that listing instead.
   ASSERT_TRUE(convertWithPcBasic(*pcbasic, dir.path(), 'A', "SMALL.BAS", "LISTED.BAS"));
+  ASSERT_TRUE(convertWithPcBasic(*pcbasic, dir.path(), 'A', "PROG.BAS", "OWN-LISTING.BAS"));
+  const bool listsBack = runGronch(dir.path(), "", {"-q", "--verify", "PROG.BAS", "OWN-LISTING.BAS"}).status == 0;
   const RunResult same = runGronch(dir.path(), "", {"-q", "--verify", "PROG.BAS", "LISTED.BAS"});
-  EXPECT_EQ(same.status, 0) << same.err;
+  if (listsBack) {
+    EXPECT_EQ(same.status, 0) << same.err;
+  }
+  const RunResult asListed = runGronch(dir.path(), "", {"-q", "--verify", "OWN-LISTING.BAS", "LISTED.BAS"});
+  EXPECT_EQ(asListed.status, 0) << asListed.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TokenizedForm, ::testing::ValuesIn(programs()),

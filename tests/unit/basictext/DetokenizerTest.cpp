@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "RunGronch.h"
+#include "TokenizedFixtures.h"
 #include "basictext/Types.h"
 
 namespace gronch {
 namespace {
 
 using namespace std::string_literals;
-
-const std::filesystem::path fixtures =
-    std::filesystem::path(GRONCH_SOURCE_DIR) / "tests" / "unit" / "basictext" / "tokenized";
 
 // A tokenized program of (line number, tokens) records, linked the way the
 // interpreter links them in its memory.
@@ -40,11 +38,12 @@ std::vector<std::string> linesOf(const std::string& ascii) {
 // The fixtures were made once with PC-BASIC, by tests/unit/basictext/tokenized/
 // make-fixtures: forms.bas holds every keyword and the forms LIST writes
 // specially, crafted.tok the forms only a file made elsewhere holds; each
-// .asc is what `pcbasic --convert=A` writes for its .tok.
+// .asc is what `pcbasic --convert=A` writes for its .tok. gronch writes
+// that, but for the constants it lists as another value.
 TEST(Detokenizer, WritesWhatTheInterpretersAsciiSaveWrites) {
   for (const char* name : {"forms", "crafted"}) {
-    const std::string tokenized = testing::readFile(fixtures / (name + ".tok"s));
-    const std::string expected = testing::readFile(fixtures / (name + ".asc"s));
+    const std::string tokenized = testing::readFile(testing::tokenizedFixtureDir() / (name + ".tok"s));
+    const std::string expected = testing::gronchAsciiOf(name);
     const std::string got = detokenize(tokenized);
     const auto gotLines = linesOf(got), wantLines = linesOf(expected);
     ASSERT_EQ(gotLines.size(), wantLines.size()) << name;
@@ -66,6 +65,36 @@ TEST(Detokenizer, AnEmptyProgramIsTheEndMarkAlone) {
 TEST(Detokenizer, UnquotedDataKeepsItsBytes) {
   const std::string file = recordFile({{10, "\x84 \x82\xe0\x7f" "A,\"\x82\":\x91\x82"}});
   EXPECT_EQ(detokenize(file), "10 DATA \x82\xe0\x7f" "A,\"\x82\":PRINT FOR\r\n\x1a");
+}
+
+// The tokenizer stores ELSE as a colon and the ELSE keyword; LIST takes
+// the colon back, and where the text before it ends in a word keyword, a
+// name or a hexadecimal number, or is DATA, the two run together and read
+// back as something else. There the colon stays; elsewhere the line is as
+// listed, which the tokenizer splits again.
+TEST(Detokenizer, ElseKeepsItsColonWhereTheListingWouldRunAWordIntoIt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x8b A \xcd \x91:\xa1 \x91", "IF A THEN PRINT:ELSE PRINT"},
+      {"\x8b A \xcd \xc0:\xa1 \x12", "IF A THEN CLS:ELSE 1"},
+      {"\xde:\xa1", "INKEY$:ELSE"},
+      {"A1:\xa1", "A1:ELSE"},
+      {"A.:\xa1", "A.:ELSE"},
+      {"\x0c\xff\x00:\xa1"s, "&HFF:ELSE"},
+      {"\x84 X:\xa1 \x91", "DATA X:ELSE PRINT"},
+      // As listed: these read back as the colon and ELSE.
+      {"\x91 \x12 :\xa1 \x91", "PRINT 1 ELSE PRINT"},
+      {"\x12:\xa1", "1ELSE"},
+      {"\x1d\x00\x00\x00\x81:\xa1"s, "1!ELSE"},
+      {"X$:\xa1", "X$ELSE"},
+      {"A(1):\xa1", "A(1)ELSE"},
+      {"\"A\":\xa1", "\"A\"ELSE"},
+      {"\xce:\xa1", "TAB(ELSE"},
+      {"\xd0:\xa1", "USRELSE"},
+      {"\xd1:\xa1", "FNELSE"},
+      {"9.5:\xa1", "9.5ELSE"},  // stored as characters, as after some keywords
+  };
+  for (const auto& [tokens, line] : cases)
+    EXPECT_EQ(detokenize(recordFile({{10, tokens}})), "10 " + line + "\r\n\x1a") << line;
 }
 
 TEST(Detokenizer, DamagedFilesSayWhatIsWrong) {
