@@ -119,7 +119,7 @@ struct Candidate {
 // Whether the interpreter reads digits * 10^exponent back as `target`. The
 // digits must fit the mantissa, or the reading cuts them. When the steps
 // rounded, the result must come within half a unit of the target less a
-// margin of (steps + 1)/512 unit, more than the steps here were seen to
+// margin of (steps + 8)/512 unit, more than the steps here were seen to
 // miss the interpreter's by.
 bool readsBackAs(Wide digits, int exponent, Binary target, const Precision& p) {
   if (digits == 0 || significantBits(digits) > p.mantissaBits) return false;
@@ -134,7 +134,7 @@ bool readsBackAs(Wide digits, int exponent, Binary target, const Precision& p) {
   const Wide distance = r > t ? r - t : t - r;
   const int steps = exponent < 0 ? -exponent : exponent;
   const Wide unit = Wide(1) << (target.exponent + 64 - p.mantissaBits - grid);
-  return distance * 512 <= Wide(256 - 1 - steps) * unit;
+  return distance * 512 <= Wide(256 - 8 - steps) * unit;
 }
 
 // The listing's form of digits * 10^exponent, at most p.listedDigits digits.

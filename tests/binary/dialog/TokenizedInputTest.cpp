@@ -130,14 +130,14 @@ TEST_F(TokenizedInput, ALineThatNoAsciiLineHoldsEndsTheRunWithNothingWritten) {
 
 // The command line reads through the same files, and reports in its own form.
 // (The fixture merges an overlay, so nothing is joined.) Its summary
-// compares the ASCII form (2315 bytes) with the output, as for
+// compares the ASCII form (2319 bytes) with the output, as for
 // the ASCII file, and names the tokenized size (1600 bytes) beside it.
 TEST_F(TokenizedInput, TheCommandLineReadsThemToo) {
   const std::string tokenized = readFile(fixtures / "forms.tok");
   writeFile(dir / "forms.tok", tokenized);
   writeFile(dir / "forms.asc", gronchAsciiOf("forms"));
-  const std::string counts = ": 43 lines read, 0 combined (it uses MERGE), 19 blanks deleted, 5 remarks deleted, 2315";
-  const std::string saved = " -> 2144 bytes (7.4% saved)\n";
+  const std::string counts = ": 43 lines read, 0 combined (it uses MERGE), 19 blanks deleted, 5 remarks deleted, 2319";
+  const std::string saved = " -> 2148 bytes (7.4% saved)\n";
   RunResult r = runGronch(dir.path(), "", {"forms.tok", "a.bas"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "gronch: forms.tok" + counts + " (1600 tokenized)" + saved);

@@ -97,8 +97,8 @@ std::string fromHex(const std::string& hex) {
 }
 
 // The largest and smallest values of both signs, neighbours of 1, of 0.1
-// and of powers of ten, the constants the fixtures hold in other texts, and
-// random patterns.
+// and of powers of ten, the constants of tests/basictext/tokenized/
+// exact-constants.txt, and random patterns.
 std::vector<std::string> sample(size_t size, int randomCount) {
   const std::vector<const char*> singles{
       "ffff7fff", "ffffffff", "00000001", "00008001", "00000081", "ffff7f80", "01000081", "fe237494",
@@ -107,7 +107,7 @@ std::vector<std::string> sample(size_t size, int randomCount) {
   const std::vector<const char*> doubles{
       "ffffffffffff7fff", "ffffffffffffffff", "0000000000000001", "0000000000008001", "0000000000000081",
       "ffffffffffff7f80", "0100000000000081", "abaaaaaaaaaa2a7f", "00000000000020c5", "cccccccccccc4c7d",
-      "cdcccccccccc4c7d", "cecccccccccc4c7d", "000000000000c081"};
+      "cdcccccccccc4c7d", "cecccccccccc4c7d", "000000000000c081", "f3ffffffffff7fff", "1c2ead7551712fb6"};
   std::vector<std::string> out;
   for (const char* h : size == 4 ? singles : doubles) out.push_back(fromHex(h));
   std::mt19937 random(size == 4 ? 4 : 8);
