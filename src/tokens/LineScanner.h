@@ -5,7 +5,7 @@
 // two programs. Both hear the same pieces from one scan through an Emit
 // class (see Tokenizer.cpp and Statements.cpp), so that they never disagree.
 //
-// The rules, each found by experiment (docs/tokenizing.md):
+// The rules, each found by experiment (docs/tokenized-format.md ("From text to tokens")):
 // - A word is letters, digits and points. It is a keyword when all of it is
 //   one, in any case; a $ or ( after it belongs to keywords written so
 //   (LEFT$, TAB(), but INKEY$X is a name. FN and USR begin words: what

@@ -3,7 +3,7 @@
 // program stores it and its SAVE writes it: the line number as two bytes,
 // keywords as tokens, numbers in binary, names and the rest as characters,
 // strings, remarks and DATA as typed. The rules are the interpreter's own,
-// found by experiment; docs/tokenizing.md lists them.
+// found by experiment; docs/tokenized-format.md ("From text to tokens") lists them.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The tokenizer against the bytes the interpreter itself stores: every case
-// is what `pcbasic --convert=B` wrote for the line (docs/tokenizing.md has
+// is what `pcbasic --convert=B` wrote for the line (docs/tokenized-format.md ("From text to tokens") has
 // the experiments). tokens_agreement_test compares whole programs with the
 // interpreter where it is installed.
 #include <gtest/gtest.h>
