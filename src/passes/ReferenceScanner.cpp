@@ -283,6 +283,8 @@ std::optional<Found> constantEndingAt(std::string_view line, size_t end) {
     }
     break;
   }
+  // No constant begins with a type mark: in %40000! the constant is 40000!.
+  while (start < end && isTypeMark(line[start])) ++start;
   const auto found = constantAt(line, start);
   if (!found || found->end != end) return std::nullopt;
   return found;

@@ -127,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"147 IF 40000! = ERL OR 30# = ERL OR 3E1=ERL OR 2.5e1 = ERL THEN 10", {10, 40000, 30, 25}},
         ScanCase{"148 IF 4D+1=ERL OR ERL = &H32 OR &o74 = ERL OR &74=ERL OR 55%=ERL", {40, 50, 60, 55}},
         ScanCase{"149 IF 1.5=ERL OR 1E10=ERL OR 70000=ERL OR X1=ERL OR A2E+1=ERL OR ERL=&HFFFF", {}},
+        // A stray type mark before the number is no part of it.
+        ScanCase{"149 IF %40000! = ERL THEN 10", {10, 40000}},
         // Both ends of a DELETE range, and CHAIN's line.
         ScanCase{"150 CHAIN MERGE \"OVL\",1000,ALL,DELETE 1000-1010", {1000, 1010}},
         ScanCase{"151 DELETE -1010", {1010}},
