@@ -70,7 +70,9 @@ void ProgressDisplay::showPass1Frame(std::string_view inputName) {
 
 template <typename Count>
 void ProgressDisplay::reportOtherCount(CountReport<Count>& c, Count value, bool isReferences) {
-  // The first report of a count while the other one is pending covers nothing.
+  // The two counts are drawn on cells of their own, so one may wait while the
+  // other is stored; a second report of the same count, or a count after
+  // another kind of report, first draws what waits.
   if (c.pending || pending_ != Pending::counts) takeOver(Pending::counts);
   c.pending = true;
   storeCount(c, value, isReferences);
