@@ -193,10 +193,9 @@ Failure currentFailure() {
   }
 }
 
-RunState stateFor(const Source& source, const Sink& sink, const CrunchSettings& settings) {
+RunState stateFor(const Source& source, const CrunchSettings& settings) {
   RunState run;
   run.inputName = source.name;
-  run.outputName = sink.name;
   run.options = settings.answers;
   run.protect = settings.protect;
   return run;
@@ -207,7 +206,7 @@ RunState stateFor(const Source& source, const Sink& sink, const CrunchSettings& 
 CrunchOutcome crunch(const Source& source, const Sink& sink, const CrunchSettings& settings,
                      const CrunchObserver& observer) {
   CrunchOutcome outcome;
-  RunState run = stateFor(source, sink, settings);
+  RunState run = stateFor(source, settings);
   try {
     // Both files of the run: whatever ends the crunch early abandons them.
     TextFile files;

@@ -283,8 +283,8 @@ class LineLister {
   }
 
   // Bytes as stored, but number tokens as their numbers: the rest of a
-  // string literal, to its closing quote.
-  void literal() {
+  // string literal, to its closing quote, or the rest of a remark.
+  void asStored(bool toClosingQuote) {
     while (file_.has(1) && file_.peek() != 0) {
       const unsigned char b = next();
       if (operandLength(b) >= 0) {
@@ -292,25 +292,13 @@ class LineLister {
       } else {
         lineFeedCheck(b, false);
         text_ += static_cast<char>(b);
-        if (b == '"') break;
+        if (toClosingQuote && b == '"') break;
       }
     }
     written_ = Written::characters;
   }
-
-  // The rest of the line, as in a literal.
-  void remark() {
-    while (file_.has(1) && file_.peek() != 0) {
-      const unsigned char b = next();
-      if (operandLength(b) >= 0) {
-        numberToken(b, false);
-      } else {
-        lineFeedCheck(b, false);
-        text_ += static_cast<char>(b);
-      }
-    }
-    written_ = Written::characters;
-  }
+  void literal() { asStored(true); }
+  void remark() { asStored(false); }
 
   // DATA is copied as stored, to the colon that ends it outside quotes: a
   // running program reads those bytes, where LIST would write a byte of

@@ -13,7 +13,6 @@ namespace gronch {
 
 struct RunState {
   Text inputName;
-  Text outputName;
   Answers options;
   RunCounters counters;
   ReferenceSet references;

@@ -153,7 +153,6 @@ Script scriptOf(const std::vector<std::string>& program, const std::string& outp
   Recorder recorder{script};
   RunState run;
   run.inputName = script.inputName;
-  run.outputName = script.outputName;
   run.options = Answers{"Y", "Y", "Y", "Y"};
   for (LineNumber v : protectedLines) run.protect.offer(v);
 
