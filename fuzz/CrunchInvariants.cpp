@@ -77,10 +77,12 @@ bool lineNumberAt(std::string_view line, size_t i, LineNumber& v) {
 }
 
 // A decimal constant at index i: digits with a point, an exponent, a type
-// mark. Sets its value and the index after it.
+// mark. Sets its value and the index after it. A second point begins
+// another constant (35.5.5 is 35.5 and .5).
 bool decimalAt(std::string_view line, size_t i, LineNumber& v, size_t& end) {
   size_t j = i;
-  while (digitAt(line, j) || (j < line.size() && line[j] == '.')) ++j;
+  bool point = false;
+  while (digitAt(line, j) || (j < line.size() && line[j] == '.' && !point)) point |= line[j++] == '.';
   std::string text(line.substr(i, j - i));
   if (text.find_first_of("0123456789") == std::string::npos) return false;
   if (j < line.size() && (upper(line[j]) == 'E' || upper(line[j]) == 'D')) {
@@ -160,9 +162,16 @@ void collectErl(std::string_view line, std::set<LineNumber>& found, ErlUses& use
     const bool leftOrdered = (leftOps.find('<') != leftOps.npos) != (leftOps.find('>') != leftOps.npos);
     while (c > 0 && blankAt(line, c - 1)) --c;
     // The constant that ends at c: one that no name character, nor the
-    // exponent of another constant, comes right before.
+    // exponent of another constant, comes right before. After ! $ % @ ] _ `
+    // { | } ~ and DEL, blanks between or not, the interpreter keeps digits
+    // as characters (IF!4E4 = ERL and IF ! 4E4 = ERL compare ERL with no
+    // number).
+    const auto afterAsciiMark = [&](size_t d) {
+      while (d > 0 && blankAt(line, d - 1)) --d;
+      return d > 0 && std::string_view("!$%@]_`{|}~\x7F").find(line[d - 1]) != std::string_view::npos;
+    };
     for (size_t d = 0; d < c; ++d) {
-      if (d > 0 && (nameCharacterAt(line, d - 1) || line[d - 1] == '&')) continue;
+      if (d > 0 && (nameCharacterAt(line, d - 1) || line[d - 1] == '&' || afterAsciiMark(d))) continue;
       if (d >= 3 && (line[d - 1] == '+' || line[d - 1] == '-') && std::string_view("EeDd").find(line[d - 2]) != std::string_view::npos &&
           (digitAt(line, d - 3) || line[d - 3] == '.'))
         continue;
