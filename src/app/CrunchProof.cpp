@@ -5,9 +5,11 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "basictext/BasicText.h"
 
@@ -26,13 +28,18 @@ CheckRules rulesOf(const RunState& run) {
 
 std::function<bool(std::string_view line)> protectedLineTest(const RunState& run) {
   // Numbers accepted before a missing input file still protect their lines
-  // when the question is answered N the next time: the set decides. A copy:
-  // the check's thread asks while the passes order the run's own set.
+  // when the question is answered N the next time: the set decides. The
+  // test is made here from what the set holds, not with the set's own
+  // lookup, so that a fault there cannot hide itself from the proof; and it
+  // is a copy: the check's thread asks while the passes order the run's set.
   if (run.protect.protectsNone()) return {};
-  ProtectSet protect = run.protect;
-  protect.orderAscending();
-  return [protect = std::move(protect)](std::string_view line) {
-    return protect.protectStep(basicVal(line)) == Protection::Protected;
+  const auto accepted = run.protect.acceptedNumbers();
+  std::vector<LineNumber> numbers(accepted.begin(), accepted.end());
+  std::sort(numbers.begin(), numbers.end());
+  return [numbers = std::move(numbers), ranges = run.protect.ranges()](std::string_view line) {
+    const LineNumber n = basicVal(line);
+    return std::binary_search(numbers.begin(), numbers.end(), n) ||
+           std::any_of(ranges.begin(), ranges.end(), [n](const auto& r) { return r.first <= n && n <= r.second; });
   };
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,11 @@ class ProtectSet {
   // the ranges. Inline for the rewriter, which asks on every line, most
   // often of a set that protects nothing.
   bool protectsNone() const { return accepted_ == 0 && ranges_.empty(); }
+  // What the set holds, as given, for a reader that tests lines its own way.
+  std::span<const LineNumber> acceptedNumbers() const {
+    return {slots_.data(), static_cast<std::size_t>(accepted_)};
+  }
+  const std::vector<std::pair<LineNumber, LineNumber>>& ranges() const { return ranges_; }
   Protection protectStep(LineNumber line) const {
     if (accepted_ == 0 && ranges_.empty()) return Protection::NotProtected;
     return lookUp(line);
