@@ -113,7 +113,7 @@ TEST(Tokenizer, AppliesPowersOfTenAsTheInterpreterDoes) {
       {"10 X=.3E35", 10, "58 e7 1d a7 e3 38 f3"},       // exact: a8
       {"10 X=2682653E5", 10, "58 e7 1d 6f d7 79 a6"},   // times 10 marks the bits it drops
       {"10 X=1378077E5", 10, "58 e7 1d ea 57 00 a6"},   // but not the one a carry drops: exact eb
-      {"10 X=9203.19E-5", 10, "58 e7 1d 39 7b 3c 7d"},  // exact: 38
+      {"10 X=9203.19E-5", 10, "58 e7 1d 39 7b 3c 7d"},  // a rounding at each step: 38
       {"10 X=6.3527", 10, "58 e7 1d 51 49 4b 83"},      // exact: 52
       {"10 X=1239.36E-2", 10, "58 e7 1d 30 4c 46 84"},
       {"10 X=1239.360E-2", 10, "58 e7 1d 2f 4c 46 84"},  // a zero more is a 0.1 more
