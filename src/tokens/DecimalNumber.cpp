@@ -77,7 +77,11 @@ struct PowerStep {
     const std::uint64_t m = x.mantissa;
     std::uint64_t sum = m + (m >> 2);
     x.exponent += 3;
-    const bool carried = Bits == 64 ? sum < m : (sum >> (Bits & 63)) != 0;
+    bool carried;
+    if constexpr (Bits == 64)
+      carried = sum < m;  // the sum wrapped around
+    else
+      carried = (sum >> Bits) != 0;
     if (carried) {
       sum = sum >> 1 | top;
       ++x.exponent;
