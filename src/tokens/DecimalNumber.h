@@ -6,11 +6,14 @@
 // is zero).
 //
 // The interpreter does not round the exact value: it cuts the digits short to
-// the target's width, carries them in a mantissa eight bits wider, applies
-// the decimal exponent one power of ten at a time - multiplying by 10, or by 0.1 cut short to that
-// width - and rounds to the target at the end, ties to even. A zero mantissa
-// is not special to it: 0E3 comes out as a tiny number, not as zero. Values
-// past the largest number come out as the largest; values below the smallest
+// the target's width and carries them in a mantissa eight bits wider (32 or
+// 64 bits), applies the decimal exponent one power of ten at a time, each
+// step with its own way of losing bits (times 10 keeps a mark of what it
+// drops, times 0.1 cuts short with a 0.1 a hair too small), and rounds to
+// the target at the end, ties to even. Digits worth 2^127 or more come out
+// as the largest number, whatever the exponent. A zero mantissa is not
+// special to it: 0E3 comes out as a tiny number, not as zero. Values past
+// the largest number come out as the largest; values below the smallest
 // come out as zero.
 #pragma once
 

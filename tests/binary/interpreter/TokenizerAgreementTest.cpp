@@ -124,9 +124,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, TokenizedForm, ::testing::ValuesIn(programs()
 // Random lines of the forms whose reading has rules: keywords in any case,
 // names holding keywords, numbers with blanks, marks and exponents, &H and
 // &O, GO TO and GO SUB, FN and USR, line numbers after their keywords,
-// strings, remarks and DATA. Constants are ones a single or double holds
-// exactly: the rounding of the others is measured apart, by
-// scripts/measure-constants.
+// strings, remarks and DATA. Some constants are rounded, where the
+// interpreter's steps of ten decide the last bit; scripts/measure-constants
+// measures that rounding on many more.
 class RandomLines {
  public:
   explicit RandomLines(unsigned seed) : random_(seed) {}
@@ -158,7 +158,7 @@ class RandomLines {
     return s;
   }
   std::string number() {
-    switch (pick(0, 9)) {
+    switch (pick(0, 10)) {
       case 0: return digits(pick(1, 5));
       case 1: return digits(pick(1, 3)) + pickOf({".5", ".25", ".125", ".75"});
       case 2: return digits(pick(1, 3)) + "E" + std::to_string(pick(0, 6));  // exact while below 2^24
@@ -168,6 +168,11 @@ class RandomLines {
       case 6: return std::string(pickOf({"&O", "&o", "&"})) + pickOf({"17", "0", "777", "", "8"});
       case 7: return digits(pick(1, 2)) + pickOf({"ELSE", "EQV", "END", "DX", "E", "D"});
       case 8: return pickOf({".", "0.", ".0", "0", "0E0"});
+      case 9: {  // rounded, a single or a double
+        std::string d = digits(pick(1, 16));
+        d.insert(static_cast<size_t>(pick(0, static_cast<int>(d.size()))), ".");
+        return d + pickOf({"E", "D", "e"}) + pickOf({"", "-", "+"}) + std::to_string(pick(0, 39));
+      }
       default: return digits(pick(8, 12)) + "#";  // a double holds them exactly
     }
   }

@@ -106,6 +106,29 @@ TEST(Tokenizer, ReadsNumbersAsTheInterpreterStoresThem) {
   expectTokens(cases);
 }
 
+// Where the interpreter's steps of ten come out other than the exact value
+// rounded (docs/tokenized-format.md, "Singles and doubles in binary").
+TEST(Tokenizer, AppliesPowersOfTenAsTheInterpreterDoes) {
+  const Case cases[] = {
+      {"10 X=.3E35", 10, "58 e7 1d a7 e3 38 f3"},       // exact: a8
+      {"10 X=2682653E5", 10, "58 e7 1d 6f d7 79 a6"},   // times 10 marks the bits it drops
+      {"10 X=1378077E5", 10, "58 e7 1d ea 57 00 a6"},   // but not the one a carry drops: exact eb
+      {"10 X=9203.19E-5", 10, "58 e7 1d 39 7b 3c 7d"},  // a rounding at each step: 38
+      {"10 X=6.3527", 10, "58 e7 1d 51 49 4b 83"},      // exact: 52
+      {"10 X=1239.36E-2", 10, "58 e7 1d 30 4c 46 84"},
+      {"10 X=1239.360E-2", 10, "58 e7 1d 2f 4c 46 84"},  // a zero more is a 0.1 more
+      {"10 X=0E14", 10, "58 e7 1d 21 e6 35 2e"},
+      {"10 X=13.615309#", 10, "58 e7 1f 90 f3 fe 3f 4e d8 59 84"},    // exact: 91
+      {"10 X=7.8560195D35", 10, "58 e7 1f 5f da 8f a5 2a 4d 17 f8"},  // exact: 60
+      // Digits worth 2^127 or more are the largest number, whatever follows.
+      {"10 X=170141183460469231731687303715884105728D-30", 10,
+       "58 e7 1f ff ff ff ff ff ff 7f ff"},
+      {"10 X=170141183460469231731687303715884105727D-30", 10,
+       "58 e7 1f fb 14 5e f7 5f 42 22 9c"},
+  };
+  expectTokens(cases);
+}
+
 TEST(Tokenizer, KeepsDigitsAfterANameAsCharacters) {
   const Case cases[] = {
       {"10 X 10", 10, "58 20 31 30"},
