@@ -56,7 +56,21 @@ struct Table {
 
 const Table table;
 
+KeywordBeginnings beginningsOf(const Table& t) {
+  KeywordBeginnings b;
+  for (const Slot& slot : t.slots) {
+    if (slot.token == 0) continue;
+    const auto first = static_cast<unsigned char>(slot.head & 0xFF);
+    const auto second = static_cast<unsigned char>(slot.head >> 8 & 0xFF);
+    const unsigned k = KeywordBeginnings::indexOf(first, second);
+    b.bits[k >> 6] |= std::uint64_t{1} << (k & 63);
+  }
+  return b;
+}
+
 }  // namespace
+
+const KeywordBeginnings keywordBeginnings = beginningsOf(table);
 
 std::uint16_t keywordToken(std::string_view upperText) {
   if (upperText.empty() || upperText.size() > 10) return 0;

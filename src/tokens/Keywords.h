@@ -3,6 +3,7 @@
 // table.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -15,6 +16,22 @@ std::uint16_t keywordToken(std::string_view upperText);
 // The same for a text of at most 16 bytes packed into two words, its first
 // byte lowest, zeros after it.
 std::uint16_t keywordToken(std::uint64_t head, std::uint64_t tail);
+
+// The first two characters of the keywords that begin with a letter, as a
+// set of bits: a word whose first two characters (its one letter and 0, or
+// its letter and the $ or ( after it) are not in it is no keyword, and
+// most names are looked up no further. The letter in capitals.
+struct KeywordBeginnings {
+  std::array<std::uint64_t, 64> bits{};
+  static unsigned indexOf(unsigned char first, unsigned char second) {
+    return (first & 31u) << 7 | (second & 127u);
+  }
+  bool has(unsigned char first, unsigned char second) const {
+    const unsigned k = indexOf(first, second);
+    return (bits[k >> 6] >> (k & 63)) & 1;
+  }
+};
+extern const KeywordBeginnings keywordBeginnings;
 
 // The keywords after which the interpreter stores the digits that follow as
 // a line number: GOTO, GOSUB, THEN, ELSE, RESTORE, RESUME, RUN, RETURN,

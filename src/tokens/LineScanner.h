@@ -107,46 +107,58 @@ constexpr Classes classes = [] {
 inline bool isWordChar(unsigned char c) { return classes.wordChar[c]; }
 
 // The first 16 bytes at a place where a word begins: how many of them are
-// word characters (16 when all are), and the word's first bytes in
-// capitals, also packed into two machine words with zeros after the word.
+// word characters (16 when all are), and the first bytes in capitals, also
+// packed into two machine words with zeros after the word.
 struct WordStart {
   size_t length = 0;
   std::uint64_t head = 0, tail = 0;
   char bytes[16];
 };
 
+#if defined(__SSE2__)
+inline __m128i loadBlock(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// The places of a block that hold c, as bits.
+inline unsigned placesOf(__m128i block, char c) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
+}
+
+// Sixteen bytes of which the first n (0 to 16) are kept, from the place
+// 16 - n: for cutting a block after its first n bytes.
+inline constexpr char keptBytes[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+#endif
+
 inline WordStart wordStartAt(const char* p) {
   WordStart w;
 #if defined(__SSE2__)
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  // Unsigned ranges by the saturating difference: c in [lo, hi] when
-  // c - lo, saturated at 0, is at most hi - lo, and c >= lo.
-  const auto inRange = [&](__m128i x, char lo, char hi) {
-    const __m128i below = _mm_subs_epu8(_mm_set1_epi8(lo), x);  // 0 when x >= lo
-    const __m128i above = _mm_subs_epu8(x, _mm_set1_epi8(hi));  // 0 when x <= hi
-    return _mm_cmpeq_epi8(_mm_or_si128(below, above), _mm_setzero_si128());
+  const __m128i v = loadBlock(p);
+  // Byte ranges by signed compares, each range moved to begin at -128.
+  const auto below = [](__m128i x, char from, int count) {
+    const __m128i moved = _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0x80 - from)));
+    return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + count)));
   };
-  const __m128i lower = inRange(v, 'a', 'z');
-  const __m128i letter = _mm_or_si128(inRange(v, 'A', 'Z'), lower);
-  const __m128i word = _mm_or_si128(_mm_or_si128(letter, inRange(v, '0', '9')),
-                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
-  const unsigned notWord = ~static_cast<unsigned>(_mm_movemask_epi8(word)) & 0xFFFFu;
-  w.length = notWord == 0 ? 16 : static_cast<size_t>(std::countr_zero(notWord));
-  const __m128i capitals = _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+  // Letters in either case once the case bit is set; "." to "9" but "/".
+  const __m128i letter = below(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 26);
+  const __m128i digitOrPoint = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), below(v, '.', 12));
+  const unsigned word = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letter, digitOrPoint)));
+  w.length = static_cast<size_t>(std::countr_zero(~word | 0x10000u));
+  // The letters lose their case bit; in head and tail the bytes after the
+  // word are zeros.
+  const __m128i capitals = _mm_andnot_si128(_mm_and_si128(letter, _mm_set1_epi8(0x20)), v);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(w.bytes), capitals);
+  const __m128i kept = _mm_and_si128(capitals, loadBlock(keptBytes + 16 - w.length));
+  w.head = static_cast<std::uint64_t>(_mm_cvtsi128_si64(kept));
+  w.tail = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(kept, 8)));
 #else
   while (w.length < 16 && isWordChar(static_cast<unsigned char>(p[w.length]))) ++w.length;
-  for (size_t k = 0; k < 16; ++k) w.bytes[k] = upper(static_cast<unsigned char>(p[k]));
-#endif
-  std::memcpy(&w.head, w.bytes, 8);
-  std::memcpy(&w.tail, w.bytes + 8, 8);
-  // Zeros after the word, for looking it up.
-  if (w.length < 8) {
-    w.head &= w.length == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * w.length);
-    w.tail = 0;
-  } else if (w.length < 16) {
-    w.tail &= w.length == 8 ? 0 : ~std::uint64_t{0} >> (64 - 8 * (w.length - 8));
+  char kept[16];
+  for (size_t k = 0; k < 16; ++k) {
+    w.bytes[k] = upper(static_cast<unsigned char>(p[k]));
+    kept[k] = k < w.length ? w.bytes[k] : 0;
   }
+  std::memcpy(&w.head, kept, 8);
+  std::memcpy(&w.tail, kept + 8, 8);
+#endif
   return w;
 }
 
@@ -194,6 +206,15 @@ class LineScanner {
   LineLoad run() {
     while (i_ < n_) {
       const auto c = static_cast<unsigned char>(s_[i_]);
+      // Blanks first, apart from the switch: one stands between most
+      // lexemes of a program as typed.
+      if (c == ' ') {
+        size_t k = i_ + 1;
+        while (isWhite(at(k))) ++k;
+        emit_.white(std::string_view(s_ + i_, k - i_));
+        i_ = k;
+        continue;
+      }
       switch (classes.kind[c]) {
         case Kind::end: return load_;
         case Kind::white: {
@@ -274,13 +295,23 @@ class LineScanner {
     }
   }
 
-  // The name in the text from start to end; upper_ holds its first 16
-  // bytes in capitals.
-  void name(size_t start, size_t end) {
-    emit_.name(std::string_view(s_ + start, end - start), upper_.bytes);
+  // The name in the text from start to end, its first 16 bytes given in
+  // capitals.
+  void name(size_t start, size_t end, const char* capitals) {
+    emit_.name(std::string_view(s_ + start, end - start), capitals);
     i_ = end;
     afterAscii_ = true;
     lineNumbers_ = false;
+  }
+
+  // Whether a word of this length, in capitals in head, with this byte after
+  // it, may be a keyword (with the $ or ( after it, or without): most names
+  // are not looked up.
+  static bool mayBeKeyword(std::uint64_t head, size_t length, unsigned char after) {
+    const auto first = static_cast<unsigned char>(head);
+    if (length >= 2) return keywordBeginnings.has(first, static_cast<unsigned char>(head >> 8));
+    return keywordBeginnings.has(first, 0) ||
+           ((after == '$' || after == '(') && keywordBeginnings.has(first, after));
   }
 
   void word() {
@@ -291,12 +322,11 @@ class LineScanner {
     size_t end = start + w.length;
     if (w.length == 16)
       while (isWordChar(at(end))) ++end;
-    std::uint64_t head = w.head, tail = w.tail;
-    upper_ = w;
+    const std::uint64_t head = w.head, tail = w.tail;
     const size_t length = end - start;
-    if (length <= 10) {
+    const unsigned char after = at(end);
+    if (length <= 10 && mayBeKeyword(head, length, after)) {
       if (length == 2 && head == ('G' | 'O' << 8) && goWord(end)) return;
-      const unsigned char after = at(end);
       if (after == '$' || after == '(') {
         std::uint64_t h = head, t = tail;
         if (length < 8) h |= std::uint64_t{after} << (8 * length);
@@ -306,7 +336,7 @@ class LineScanner {
             // INKEY$X, MID$A.B$: a name, dollar signs and all.
             size_t k = end;
             while (isWordChar(at(k)) || at(k) == '$') ++k;
-            name(start, k);
+            name(start, k, w.bytes);
             return;
           }
           i_ = end + 1;
@@ -332,7 +362,7 @@ class LineScanner {
       keyword(token::usr);
       return;
     }
-    name(start, end);
+    name(start, end, w.bytes);
   }
 
   bool startsWithUpper(size_t at_, const char* word, size_t len) const {
@@ -463,7 +493,6 @@ class LineScanner {
   const char* s_;
   size_t n_;
   Emit& emit_;
-  WordStart upper_;  // the last word looked at
   size_t i_ = 0;
   LineLoad load_ = LineLoad::loads;
   // The last thing stored makes a digit after it a character of its own.
@@ -500,10 +529,14 @@ void LineScanner<Emit>::decimal() {
     size_t k = i_;
     unsigned value = 0;
     while (k < n_ && isDigit(at(k)) && k - i_ < 5) value = value * 10 + (at(k++) - '0');
+    // Nothing after it (or after the blanks after it) that could go on with
+    // it: no digit, point, exponent, type mark or character that spoils it.
+    const auto endsIt = [](unsigned char c) {
+      return !isDigit(c) && c != '.' && c != '!' && c != '#' && c != '%' && c != 'E' && c != 'e' &&
+             c != 'D' && c != 'd' && !spoilsNumber(c);
+    };
     const unsigned char next = at(k);
-    if (k > i_ && value <= 32767 && !isDigit(next) && next != '.' && next != '!' && next != '#' &&
-        next != '%' && next != 'E' && next != 'e' && next != 'D' && next != 'd' &&
-        !spoilsNumber(next) && !isWhite(next)) {
+    if (k > i_ && value <= 32767 && endsIt(next) && (!isWhite(next) || endsIt(at(afterWhite(k))))) {
       i_ = k;
       integer(value);
       return;
