@@ -75,9 +75,24 @@ class CrunchProof {
  private:
   enum class Record : char { input, again, output, tokens };
   static constexpr std::size_t chunkSize = 32 * 1024;
+  // A chunk is handed over full (queued), read on either thread, and then
+  // handed to the check, in order, on either thread.
+  enum class ChunkState : char { queued, reading, read };
+  struct ReadInput {
+    InputReading line;
+    std::uint32_t references;  // how many of the chunk's are this line's
+  };
   struct Chunk {
-    std::unique_ptr<char[]> bytes = std::make_unique<char[]>(chunkSize);
+    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(chunkSize);
     std::size_t used = 0;
+    ChunkState state = ChunkState::queued;
+    // What reading it gave: its input lines and their references, its
+    // output lines and their statements, one after the other.
+    std::vector<ReadInput> inputs;
+    std::vector<LineReference> references;
+    std::vector<OutputReading> outputs;
+    std::unique_ptr<char[]> statements;
+    std::size_t statementsSize = 0, statementsUsed = 0;
   };
 
   void put(Record kind, std::string_view bytes) {
@@ -91,16 +106,23 @@ class CrunchProof {
   }
   void send();  // hands the current chunk over and takes a free one
   void work();  // the check's thread
-  void read(const Chunk& chunk);
-  void readHere(const Chunk& chunk);  // without a thread: the errors kept as the thread keeps them
+  // One step of the check, on either thread, with the lock held (released
+  // while it works): the first chunk handed to the check once it is read,
+  // or else a chunk read. False when there is neither to do.
+  bool step(std::unique_lock<std::mutex>& lock, CheckReader& reader);
+  void read(Chunk& chunk, CheckReader& reader);
+  void check(const Chunk& chunk);
+  void readHere(Chunk& chunk);  // without a thread: the errors kept as the thread keeps them
 
-  CrunchCheck check_;  // the check's thread alone uses it
+  CrunchCheck check_;  // one thread at a time, the chunks in order
+  CheckReader workerReader_, mainReader_;
   std::array<Chunk, 8> chunks_;
   Chunk* current_;
   std::mutex mutex_;
   std::condition_variable wakeWorker_, wakeProducer_;
   std::deque<Chunk*> full_;   // in order, for the check
   std::vector<Chunk*> free_;  // for the passes
+  bool checking_ = false;     // a chunk is with the check
   bool ending_ = false;       // no more chunks come
   bool stopped_ = false;      // the check has ended
   std::optional<CheckFailure> failure_;

@@ -267,10 +267,27 @@ class LineScanner {
     return r;
   }
 
+  // The first place from k on (k below the end) that holds a or b; the end
+  // when none does.
+  size_t nextOf(size_t k, char a, char b) const {
+#if defined(__SSE2__)
+    // A block at a time: the padding holds the blocks that run past the end.
+    for (;; k += 16) {
+      const __m128i block = loadBlock(s_ + k);
+      if (const unsigned places = placesOf(block, a) | placesOf(block, b))
+        return std::min(n_, k + static_cast<size_t>(std::countr_zero(places)));
+      if (k + 16 >= n_) return n_;
+    }
+#else
+    while (k < n_ && s_[k] != a && s_[k] != b) ++k;
+    return k;
+#endif
+  }
+
   void string() {
-    const void* close = std::memchr(s_ + i_ + 1, '"', n_ - i_ - 1);
-    const bool closed = close != nullptr;
-    const size_t k = closed ? static_cast<size_t>(static_cast<const char*>(close) - s_) + 1 : n_;
+    const size_t close = i_ + 1 < n_ ? nextOf(i_ + 1, '"', '"') : n_;
+    const bool closed = close < n_;
+    const size_t k = closed ? close + 1 : n_;
     emit_.string(std::string_view(s_ + i_, k - i_), closed);
     i_ = k;
   }
@@ -284,10 +301,13 @@ class LineScanner {
     }
     emit_.keyword(t);
     if (t == token::data) {
+      // Up to a colon outside quotes.
       bool quoted = false;
       size_t k = i_;
-      while (k < n_ && (quoted || s_[k] != ':')) {
-        if (s_[k] == '"') quoted = !quoted;
+      while (k < n_) {
+        k = quoted ? nextOf(k, '"', '"') : nextOf(k, '"', ':');
+        if (k == n_ || s_[k] == ':') break;
+        quoted = !quoted;
         ++k;
       }
       emit_.data(std::string_view(s_ + i_, k - i_), quoted);
@@ -314,7 +334,7 @@ class LineScanner {
            ((after == '$' || after == '(') && keywordBeginnings.has(first, after));
   }
 
-  void word() {
+  [[gnu::always_inline]] void word() {
     const size_t start = i_;
     // The word in capitals, eight letters to a machine word: keywords have
     // at most nine letters and a $ or (.
@@ -424,6 +444,19 @@ class LineScanner {
   }
 
   void lineNumber() {
+    // The usual line number: a few digits and no blank with a digit after it.
+    {
+      size_t k = i_;
+      unsigned value = 0;
+      while (isDigit(at(k)) && k - i_ < 5) value = value * 10 + (at(k++) - '0');
+      const unsigned char next = at(k);
+      if (value <= 65529 && !isDigit(next) && !(isWhite(next) && isDigit(at(afterWhite(k))))) {
+        i_ = k;
+        emit_.lineNumber(static_cast<std::uint16_t>(value));
+        afterAscii_ = false;
+        return;
+      }
+    }
     unsigned value = 0;
     int digits = 0;
     size_t k = i_, endOfDigits = i_;

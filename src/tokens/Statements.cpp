@@ -38,6 +38,23 @@ long integerValue(std::string_view t, size_t at) {
   return -1;
 }
 
+// A copy of a few bytes, inline: most lexemes are short. Reads and writes
+// only the n bytes.
+inline void copyBytes(char* to, const char* from, size_t n) {
+  const auto two = [&](auto word) {  // the first and the last bytes, overlapping
+    decltype(word) first, last;
+    std::memcpy(&first, from, sizeof first);
+    std::memcpy(&last, from + n - sizeof last, sizeof last);
+    std::memcpy(to, &first, sizeof first);
+    std::memcpy(to + n - sizeof last, &last, sizeof last);
+  };
+  if (n > 16) std::memcpy(to, from, n);
+  else if (n >= 8) two(std::uint64_t{});
+  else if (n >= 4) two(std::uint32_t{});
+  else if (n >= 2) two(std::uint16_t{});
+  else if (n == 1) *to = *from;
+}
+
 // Follows the keywords that name lines, and reports the lines they name.
 class ReferenceReader {
  public:
@@ -185,8 +202,9 @@ class ReferenceReader {
 // member, the cursor too.
 class StatementBuilder {
  public:
-  StatementBuilder(bool dropRemarks, ReferenceCollector* references, char* out = nullptr)
-      : dropRemarks_(dropRemarks), refs_(references), out_(out ? out : own_), end_(out_) {}
+  // The statements go to out, of statementsBufferSize bytes.
+  StatementBuilder(bool dropRemarks, ReferenceCollector* references, char* out)
+      : dropRemarks_(dropRemarks), refs_(references), out_(out), end_(out) {}
 
   std::string_view statements() const { return {out_, static_cast<size_t>(end_ - out_)}; }
   const LineFacts& facts() const { return facts_; }
@@ -248,7 +266,7 @@ class StatementBuilder {
   }
   void number(std::string_view bytes, long integer) {
     char* p = begin(false);
-    std::memcpy(p, bytes.data(), bytes.size());
+    copyBytes(p, bytes.data(), bytes.size());
     end_ = p + bytes.size();
     lastWasWord_ = false;
     refs_.number(integer);
@@ -264,7 +282,7 @@ class StatementBuilder {
   }
   void string(std::string_view text, bool closed) {
     char* p = begin(false);
-    std::memcpy(p, text.data(), text.size());
+    copyBytes(p, text.data(), text.size());
     p += text.size();
     if (!closed) *p++ = '"';  // an open string ends with its line
     end_ = p;
@@ -286,7 +304,7 @@ class StatementBuilder {
   }
   void data(std::string_view items, bool openQuote) {
     char* p = end_;
-    std::memcpy(p, items.data(), items.size());
+    copyBytes(p, items.data(), items.size());
     p[items.size()] = textEnd;
     end_ = p + items.size() + 1;
     facts_.readsToEnd = openQuote;
@@ -315,7 +333,6 @@ class StatementBuilder {
   bool dropRemarks_;
   ReferenceReader refs_;
   LineFacts facts_;
-  char own_[statementsBufferSize];  // unless the caller gives a buffer
   char* out_;
   char* end_;
   bool colonWaiting_ = false, blankWaiting_ = false, lastWasWord_ = false, hasLexemes_ = false;
@@ -325,7 +342,8 @@ class StatementBuilder {
 
 LineFacts readStatements(std::string_view t, bool dropRemarks, std::string& out,
                          ReferenceCollector* references) {
-  StatementBuilder b(dropRemarks, references);
+  char buffer[statementsBufferSize];
+  StatementBuilder b(dropRemarks, references, buffer);
   size_t i = 0;
   const size_t n = t.size();
   while (i < n) {
