@@ -188,7 +188,7 @@ void forEachRecord(const char* p, std::size_t used, Each each) {
   while (p < end) {
     const std::size_t n = static_cast<unsigned char>(p[1]) | static_cast<std::size_t>(static_cast<unsigned char>(p[2])) << 8;
     each(p[0], std::string_view(p + 3, n));
-    p += 3 + n;
+    p += 4 + n;
   }
 }
 
@@ -221,14 +221,15 @@ void CrunchProof::read(Chunk& chunk, CheckReader& reader) {
     switch (static_cast<Record>(kind)) {
       case Record::input: {
         const std::size_t before = chunk.references.size();
-        const InputReading line = reader.input(bytes, chunk.references);
+        const InputReading line = reader.input(bytes, chunk.references, TextRoom::roomAfter);
         chunk.inputs.push_back({line, static_cast<std::uint32_t>(chunk.references.size() - before)});
         break;
       }
       case Record::again: break;
       case Record::output:
         room();
-        chunk.outputs.push_back(reader.output(bytes, chunk.statements.get() + chunk.statementsUsed));
+        chunk.outputs.push_back(
+            reader.output(bytes, chunk.statements.get() + chunk.statementsUsed, TextRoom::roomAfter));
         chunk.statementsUsed += chunk.outputs.back().length;
         break;
       case Record::tokens:

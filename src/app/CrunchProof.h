@@ -83,7 +83,9 @@ class CrunchProof {
     std::uint32_t references;  // how many of the chunk's are this line's
   };
   struct Chunk {
-    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(chunkSize);
+    // Each record's bytes are followed by a zero byte, and the last by
+    // room: the lines are read where they lie (TextRoom::roomAfter).
+    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(chunkSize + lineRoom);
     std::size_t used = 0;
     ChunkState state = ChunkState::queued;
     // What reading it gave: its input lines and their references, its
@@ -95,14 +97,16 @@ class CrunchProof {
     std::size_t statementsSize = 0, statementsUsed = 0;
   };
 
+  // A record: its kind, its size in two bytes, its bytes and a zero byte.
   void put(Record kind, std::string_view bytes) {
-    if (current_->used + 3 + bytes.size() > chunkSize) send();
+    if (current_->used + 4 + bytes.size() > chunkSize) send();
     char* at = current_->bytes.get() + current_->used;
     at[0] = static_cast<char>(kind);
     at[1] = static_cast<char>(bytes.size() & 0xFF);
     at[2] = static_cast<char>(bytes.size() >> 8);
     std::memcpy(at + 3, bytes.data(), bytes.size());
-    current_->used += 3 + bytes.size();
+    at[3 + bytes.size()] = '\0';
+    current_->used += 4 + bytes.size();
   }
   void send();  // hands the current chunk over and takes a free one
   void work();  // the check's thread

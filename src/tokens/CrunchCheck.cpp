@@ -91,13 +91,14 @@ std::string CheckFailure::message() const {
   return "line " + std::to_string(line) + " does not read the same after crunching: " + detail;
 }
 
-InputReading CheckReader::input(std::string_view text, std::vector<LineReference>& references) {
+InputReading CheckReader::input(std::string_view text, std::vector<LineReference>& references,
+                               TextRoom room) {
   InputReading r;
   ReferenceList list(references);
   char statements[statementsBufferSize];
   std::size_t length;
   const LineFacts facts =
-      readStatementsOfText(text, rules_.remarksMayGo, statements, length, &list, r.number, r.load);
+      readStatementsOfText(text, rules_.remarksMayGo, statements, length, &list, r.number, r.load, room);
   r.hash = hashOf(std::string_view(statements, length));
   r.length = static_cast<std::uint16_t>(length);
   r.blocksJoining = facts.blocksJoining;
@@ -110,9 +111,9 @@ InputReading CheckReader::input(std::string_view text, std::vector<LineReference
   return r;
 }
 
-OutputReading CheckReader::output(std::string_view text, char* statements) {
+OutputReading CheckReader::output(std::string_view text, char* statements, TextRoom room) {
   OutputReading r;
-  readStatementsOfText(text, rules_.remarksMayGo, statements, r.length, nullptr, r.number, r.load);
+  readStatementsOfText(text, rules_.remarksMayGo, statements, r.length, nullptr, r.number, r.load, room);
   return r;
 }
 

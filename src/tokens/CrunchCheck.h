@@ -86,10 +86,12 @@ class CheckReader {
  public:
   explicit CheckReader(const CheckRules& rules) : rules_(rules) {}
   // An input line in ASCII; its references are appended to references.
-  InputReading input(std::string_view line, std::vector<LineReference>& references);
+  // With room after it (see readStatementsOfText), it is read where it lies.
+  InputReading input(std::string_view line, std::vector<LineReference>& references,
+                     TextRoom room = TextRoom::none);
   // An output line; its statements are written to statements, of at least
   // statementsBufferSize bytes.
-  OutputReading output(std::string_view line, char* statements);
+  OutputReading output(std::string_view line, char* statements, TextRoom room = TextRoom::none);
   OutputReading output(const TokenizedLine& line, char* statements);
 
  private:

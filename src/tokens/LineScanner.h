@@ -196,12 +196,30 @@ class PaddedText {
   size_t size_;
 };
 
+// How much of a text that is followed by a zero byte comes before its first
+// NUL. It reads up to 15 bytes past the zero.
+inline size_t upToNul(std::string_view text) {
+#if defined(__SSE2__)
+  for (size_t k = 0;; k += 16)
+    if (const unsigned nuls = placesOf(loadBlock(text.data() + k), '\0'))
+      return std::min(text.size(), k + static_cast<size_t>(std::countr_zero(nuls)));
+#else
+  size_t k = 0;
+  while (k < text.size() && text[k] != '\0') ++k;
+  return k;
+#endif
+}
+
 // The text of a line after its line number (or the whole line, when it has
-// none).
+// none): a padded copy, or a text that a zero byte follows and then room
+// enough to read 16 bytes from any place of it. Every look ahead stops at
+// the first zero byte; a block read at a word or to find a quote may take
+// in what lies after it, and cuts it off.
 template <class Emit>
 class LineScanner {
  public:
   LineScanner(const PaddedText& text, Emit& emit) : s_(text.data()), n_(text.size()), emit_(emit) {}
+  LineScanner(const char* text, size_t size, Emit& emit) : s_(text), n_(size), emit_(emit) {}
 
   LineLoad run() {
     while (i_ < n_) {

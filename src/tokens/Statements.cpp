@@ -421,15 +421,22 @@ LineFacts readStatements(std::string_view t, bool dropRemarks, std::string& out,
 
 LineFacts readStatementsOfText(std::string_view line, bool dropRemarks, char* buffer,
                                std::size_t& length, ReferenceCollector* references,
-                               std::uint16_t& number, LineLoad& load) {
+                               std::uint16_t& number, LineLoad& load, TextRoom room) {
   const scanning::LineStart start = scanning::lineStartOf(line);
   number = start.number;
   load = start.load;
   if (references) references->lineIs(number);
   StatementBuilder b(dropRemarks, references, buffer);
   if (start.load != LineLoad::blank && start.load != LineLoad::onlyNumber) {
-    const scanning::PaddedText text(line.substr(start.textFrom, 255));
-    const LineLoad scanned = scanning::LineScanner<StatementBuilder>(text, b).run();
+    const std::string_view text = line.substr(start.textFrom);
+    LineLoad scanned;
+    // The scanner reads up to the first NUL, and looks ahead past it.
+    if (room == TextRoom::roomAfter && text.size() <= 255) {
+      scanned = scanning::LineScanner<StatementBuilder>(text.data(), scanning::upToNul(text), b).run();
+    } else {
+      const scanning::PaddedText padded(text.substr(0, 255));
+      scanned = scanning::LineScanner<StatementBuilder>(padded, b).run();
+    }
     if (load == LineLoad::loads) load = scanned;
   }
   b.end();
