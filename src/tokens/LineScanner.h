@@ -538,8 +538,9 @@ class LineScanner {
     if (load_ == LineLoad::loads) load_ = why;
   }
 
-  void decimal();
-  void integer(unsigned value);
+  [[gnu::always_inline]] void decimal();
+  [[gnu::noinline]] void decimalInFull();
+  [[gnu::always_inline]] void integer(unsigned value);
 
   const char* s_;
   size_t n_;
@@ -553,7 +554,7 @@ class LineScanner {
 };
 
 template <class Emit>
-void LineScanner<Emit>::integer(unsigned value) {
+inline void LineScanner<Emit>::integer(unsigned value) {
   char bytes[3];
   size_t len;
   if (value <= 9) {
@@ -573,7 +574,7 @@ void LineScanner<Emit>::integer(unsigned value) {
 }
 
 template <class Emit>
-void LineScanner<Emit>::decimal() {
+inline void LineScanner<Emit>::decimal() {
   afterAscii_ = false;
   // The usual number: a few digits and nothing that could go on with it.
   {
@@ -593,7 +594,12 @@ void LineScanner<Emit>::decimal() {
       return;
     }
   }
+  decimalInFull();
+}
 
+// Any number: its digits, blanks, point, exponent and type mark.
+template <class Emit>
+void LineScanner<Emit>::decimalInFull() {
   char digits[256];
   size_t n = 0;
   int fractionDigits = 0;

@@ -430,7 +430,8 @@ LineFacts readStatementsOfText(std::string_view line, bool dropRemarks, char* bu
   if (start.load != LineLoad::blank && start.load != LineLoad::onlyNumber) {
     const std::string_view text = line.substr(start.textFrom);
     LineLoad scanned;
-    // The scanner reads up to the first NUL, and looks ahead past it.
+    // The scanner reads up to the first NUL, and looks ahead past it: the
+    // text where it lies when there is room after it, or else a copy.
     if (room == TextRoom::roomAfter && text.size() <= 255) {
       scanned = scanning::LineScanner<StatementBuilder>(text.data(), scanning::upToNul(text), b).run();
     } else {
