@@ -233,7 +233,17 @@ class LineScanner {
         i_ = k;
         continue;
       }
-      switch (classes.kind[c]) {
+      const Kind kind = classes.kind[c];
+      // The next most usual, by branches rather than the switch's jump.
+      if (kind == Kind::letter) {
+        word();
+        continue;
+      }
+      if (kind == Kind::digit) {
+        digitOrPoint(c);
+        continue;
+      }
+      switch (kind) {
         case Kind::end: return load_;
         case Kind::white: {
           size_t k = i_ + 1;
