@@ -86,6 +86,7 @@ void CrunchProof::output(const TokenizedLine& line) {
 // The passes wait for a free chunk only while every other chunk is with the
 // check; they read one themselves then, rather than wait.
 void CrunchProof::send() {
+  endChunk();
   if (!worker_.joinable()) {
     readHere(*current_);
     current_->used = 0;
@@ -103,6 +104,7 @@ void CrunchProof::send() {
 }
 
 void CrunchProof::prove() {
+  endChunk();
   if (!worker_.joinable()) {
     readHere(*current_);
     current_->used = 0;

@@ -108,6 +108,9 @@ class CrunchProof {
     at[3 + bytes.size()] = '\0';
     current_->used += 4 + bytes.size();
   }
+  // The room after the last record, in zeros: what the reader looks at
+  // there decides nothing, but is known.
+  void endChunk() { std::memset(current_->bytes.get() + current_->used, 0, lineRoom); }
   void send();  // hands the current chunk over and takes a free one
   void work();  // the check's thread
   // One step of the check, on either thread, with the lock held (released
