@@ -364,6 +364,17 @@ class LineScanner {
 
   [[gnu::always_inline]] void word() {
     const size_t start = i_;
+    // The usual name of one letter (A, X$, N(3)), which is no keyword nor
+    // begins one: no block to classify.
+    {
+      const unsigned char after = at(start + 1);
+      const auto letter = static_cast<unsigned char>(upper(at(start)));
+      if (!isWordChar(after) && !mayBeKeyword(letter, 1, after)) {
+        const char capitals[16] = {static_cast<char>(letter)};
+        name(start, start + 1, capitals);
+        return;
+      }
+    }
     // The word in capitals, eight letters to a machine word: keywords have
     // at most nine letters and a $ or (.
     const WordStart w = wordStartAt(s_ + start);
@@ -565,20 +576,25 @@ class LineScanner {
 
 template <class Emit>
 inline void LineScanner<Emit>::integer(unsigned value) {
-  char bytes[3];
+  // The bytes in one word, stored at once: a store of each byte, read
+  // back wider by the emitter's copy, would wait for them all.
+  std::uint32_t packed;
   size_t len;
   if (value <= 9) {
-    bytes[0] = static_cast<char>(token::smallIntegerBase + value);
+    packed = token::smallIntegerBase + value;
     len = 1;
   } else if (value <= 255) {
-    bytes[0] = static_cast<char>(token::byteInteger);
-    bytes[1] = static_cast<char>(value);
+    packed = token::byteInteger | value << 8;
     len = 2;
   } else {
-    bytes[0] = static_cast<char>(token::integer);
-    bytes[1] = static_cast<char>(value & 0xFF);
-    bytes[2] = static_cast<char>(value >> 8);
+    packed = token::integer | value << 8;
     len = 3;
+  }
+  char bytes[4];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(bytes, &packed, 4);
+  } else {
+    for (size_t k = 0; k < 4; ++k) bytes[k] = static_cast<char>(packed >> (8 * k));
   }
   emit_.number(std::string_view(bytes, len), static_cast<long>(value));
 }
