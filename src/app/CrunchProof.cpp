@@ -147,6 +147,8 @@ bool CrunchProof::step(std::unique_lock<std::mutex>& lock, CheckReader& reader) 
     }
     checking_ = false;
     free_.push_back(chunk);
+    // A chunk is free for the passes, and the end may have come.
+    wakeProducer_.notify_one();
   } else {
     const auto queued = std::find_if(full_.begin(), full_.end(),
                                      [](const Chunk* c) { return c->state == ChunkState::queued; });
@@ -165,9 +167,9 @@ bool CrunchProof::step(std::unique_lock<std::mutex>& lock, CheckReader& reader) 
     chunk->state = ChunkState::read;
   }
   if (error && !error_) error_ = error;
-  // The other thread may wait for what this step has done.
+  // The check's thread may wait for a chunk read or checked here; the
+  // passes wait only for a free chunk (or the end).
   wakeWorker_.notify_one();
-  wakeProducer_.notify_one();
   return true;
 }
 

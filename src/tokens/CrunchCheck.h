@@ -22,7 +22,9 @@
 // 16 bytes a line); pass 2 hands each line again to rereadInputLine, which
 // keeps its text only until the output lines made of it are matched, to
 // show a difference in words. Each output line comes after the input lines
-// it is made of.
+// it is made of. The reading of a line, the most of the work, can be had
+// apart from the check (CheckReader), on several threads at once: the
+// check then takes the readings in their order (input, output).
 #pragma once
 
 #include <bitset>
