@@ -255,7 +255,7 @@ void CrunchProof::check(const Chunk& chunk) {
         reference += r.references;
         break;
       }
-      case Record::again: check_.rereadInputLine(bytes); break;
+      case Record::again: check_.rereadInputLine(bytes, true); break;
       case Record::output:
       case Record::tokens: {
         const OutputReading& r = chunk.outputs[output++];
@@ -267,6 +267,7 @@ void CrunchProof::check(const Chunk& chunk) {
       }
     }
   });
+  check_.keepLentLines();  // the chunk is to be reused
 }
 
 void CrunchProof::work() {

@@ -211,14 +211,37 @@ bool isBlankLine(std::string_view text) {
 
 }  // namespace
 
-void CrunchCheck::rereadInputLine(std::string_view text) {
+void CrunchCheck::rereadInputLine(std::string_view text, bool lent) {
   if (failure_ || isBlankLine(text)) return;
-  keepText(text);
+  keepText(text, false, lent);
+}
+
+// The texts still needed, copied one after the other from the first.
+void CrunchCheck::keepLentLines() {
+  if (!someLent_) return;
+  someLent_ = false;
+  std::string bytes;
+  for (std::size_t k = textsHead_; k < texts_.size(); ++k) {
+    Text& t = texts_[k];
+    const std::string_view text = textOf(k);
+    t.from = bytes.size();
+    t.lent = nullptr;
+    bytes.append(text);
+  }
+  textBytes_ = std::move(bytes);
+  texts_.erase(texts_.begin(), texts_.begin() + static_cast<std::ptrdiff_t>(textsHead_));
+  textsHead_ = 0;
+}
+
+std::string_view CrunchCheck::textOf(std::size_t k) const {
+  const Text& t = texts_[k];
+  return t.lent ? std::string_view(t.lent, t.size) : std::string_view(textBytes_).substr(t.from, t.size);
 }
 
 // The texts are kept one after the other, from the first not yet matched;
-// those matched go once they are most of what is kept.
-void CrunchCheck::keepText(std::string_view text, bool tokens) {
+// those matched go once they are most of what is kept. A text lent is not
+// copied: its place in textBytes_ is where the next would go.
+void CrunchCheck::keepText(std::string_view text, bool tokens, bool lent) {
   if (textsHead_ == texts_.size()) {
     texts_.clear();
     textBytes_.clear();
@@ -230,15 +253,16 @@ void CrunchCheck::keepText(std::string_view text, bool tokens) {
     textBytes_.erase(0, from);
     textsHead_ = 0;
   }
-  texts_.push_back({textBytes_.size(), text.size(), tokens});
-  textBytes_.append(text);
+  texts_.push_back({textBytes_.size(), text.size(), tokens, lent ? text.data() : nullptr});
+  if (lent) someLent_ = true;
+  else textBytes_.append(text);
 }
 
 std::string CrunchCheck::statementsOfPending(size_t k) {
   std::string s;
   if (textsHead_ + k >= texts_.size()) return s;
   const Text& t = texts_[textsHead_ + k];
-  const std::string_view bytes = std::string_view(textBytes_).substr(t.from, t.size);
+  const std::string_view bytes = textOf(textsHead_ + k);
   if (t.tokens) {
     readStatements(bytes, rules_.remarksMayGo, s);
   } else {

@@ -111,8 +111,10 @@ class CrunchCheck {
   void inputLine(std::string_view line);
   // An input line read from a tokenized program; it comes once.
   void inputTokens(const TokenizedLine& line);
-  // The input line again, in pass 2.
-  void rereadInputLine(std::string_view line);
+  // The input line again, in pass 2. A line lent stays where it is until
+  // keepLentLines, which copies those still needed.
+  void rereadInputLine(std::string_view line, bool lent = false);
+  void keepLentLines();
   // An output line in ASCII, as written.
   void outputLine(std::string_view line);
   // An output line as written tokenized.
@@ -136,7 +138,8 @@ class CrunchCheck {
   struct References;
   void take(const InputReading& line, const LineReference* references, std::size_t count);
   void record(const InputReading& line);
-  void keepText(std::string_view text, bool tokens = false);
+  void keepText(std::string_view text, bool tokens = false, bool lent = false);
+  std::string_view textOf(std::size_t k) const;  // the k-th text kept
   void match(std::uint16_t number, LineLoad load, std::string_view found, std::string_view ascii,
              std::string_view tokens);
   bool droppable(const Record& r) const;
@@ -170,14 +173,17 @@ class CrunchCheck {
   std::size_t next_ = 0;         // the first record not yet matched
   // The texts of the records from next_ on that pass 2 has handed over
   // (the tokens, for a line read tokenized), one after the other in
-  // textBytes_ from the first not yet matched, texts_[textsHead_].
+  // textBytes_ from the first not yet matched, texts_[textsHead_], or
+  // where they were lent.
   struct Text {
     std::size_t from, size;
     bool tokens = false;
+    const char* lent = nullptr;
   };
   std::vector<Text> texts_;
   std::size_t textsHead_ = 0;
   std::string textBytes_;
+  bool someLent_ = false;
   // The protected lines' texts and tokens, by their record, as hashes.
   struct Protected {
     std::size_t record;

@@ -384,42 +384,46 @@ class LineScanner {
     const std::uint64_t head = w.head, tail = w.tail;
     const size_t length = end - start;
     const unsigned char after = at(end);
-    if (length <= 10 && mayBeKeyword(head, length, after)) {
-      if (length == 2 && head == ('G' | 'O' << 8) && goWord(end)) return;
-      if (after == '$' || after == '(') {
-        std::uint64_t h = head, t = tail;
-        if (length < 8) h |= std::uint64_t{after} << (8 * length);
-        else t |= std::uint64_t{after} << (8 * (length - 8));
-        if (const std::uint16_t token = keywordToken(h, t)) {
-          if (after == '$' && isWordChar(at(end + 1))) {
-            // INKEY$X, MID$A.B$: a name, dollar signs and all.
-            size_t k = end;
-            while (isWordChar(at(k)) || at(k) == '$') ++k;
-            name(start, k, w.bytes);
+    // FN and USR begin keywords too: a word that begins with neither
+    // letters of a keyword is a name.
+    if (mayBeKeyword(head, length, after)) {
+      if (length <= 10) {
+        if (length == 2 && head == ('G' | 'O' << 8) && goWord(end)) return;
+        if (after == '$' || after == '(') {
+          std::uint64_t h = head, t = tail;
+          if (length < 8) h |= std::uint64_t{after} << (8 * length);
+          else t |= std::uint64_t{after} << (8 * (length - 8));
+          if (const std::uint16_t token = keywordToken(h, t)) {
+            if (after == '$' && isWordChar(at(end + 1))) {
+              // INKEY$X, MID$A.B$: a name, dollar signs and all.
+              size_t k = end;
+              while (isWordChar(at(k)) || at(k) == '$') ++k;
+              name(start, k, w.bytes);
+              return;
+            }
+            i_ = end + 1;
+            keyword(token);
             return;
           }
-          i_ = end + 1;
+        }
+        if (const std::uint16_t token = keywordToken(head, tail)) {
+          i_ = end;
           keyword(token);
           return;
         }
       }
-      if (const std::uint16_t token = keywordToken(head, tail)) {
-        i_ = end;
-        keyword(token);
+      // FN and USR begin a word: what follows them is read afresh.
+      const std::uint64_t first3 = head & 0xFFFFFF;
+      if ((first3 & 0xFFFF) == ('F' | 'N' << 8)) {
+        i_ = start + 2;
+        keyword(token::fn);
         return;
       }
-    }
-    // FN and USR begin a word: what follows them is read afresh.
-    const std::uint64_t first3 = head & 0xFFFFFF;
-    if ((first3 & 0xFFFF) == ('F' | 'N' << 8)) {
-      i_ = start + 2;
-      keyword(token::fn);
-      return;
-    }
-    if (first3 == ('U' | 'S' << 8 | 'R' << 16)) {
-      i_ = start + 3;
-      keyword(token::usr);
-      return;
+      if (first3 == ('U' | 'S' << 8 | 'R' << 16)) {
+        i_ = start + 3;
+        keyword(token::usr);
+        return;
+      }
     }
     name(start, end, w.bytes);
   }
