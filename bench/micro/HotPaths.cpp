@@ -27,6 +27,7 @@
 #include "passes/ReferenceScanner.h"
 #include "passes/ReferenceSet.h"
 #include "passes/RunCounters.h"
+#include "tokens/CrunchCheck.h"
 
 namespace {
 
@@ -230,6 +231,46 @@ void BM_crunchInMemory(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(lines.size());
 }
 BENCHMARK(BM_crunchInMemory)->Unit(benchmark::kMillisecond);
+
+// The proof's reading of a line, as its thread reads it (where the line
+// lies, a zero byte and room after it): each line of the program as input,
+// then each line of its crunch as output. Per line read.
+void BM_checkReading(benchmark::State& state) {
+  const std::vector<LineNumber> protectedLines{1000, 20000, 40000, 0};
+  const CrunchResult crunched = crunchInMemory(program(), allOptions(), protectedLines, false);
+  // The lines one after the other, as in the proof's chunks.
+  std::string bytes;
+  std::vector<std::pair<std::size_t, std::size_t>> inputs, outputs;
+  const auto keep = [&](const std::vector<Text>& lines, auto& places) {
+    for (const Text& line : lines) {
+      places.emplace_back(bytes.size(), line.size());
+      bytes.append(line.data(), line.size());
+      bytes.push_back('\0');
+    }
+  };
+  keep(program(), inputs);
+  keep(crunched.lines, outputs);
+  bytes.append(lineRoom, '\0');
+  CheckRules rules;
+  CheckReader reader(rules);
+  std::vector<LineReference> references;
+  std::vector<char> statements(statementsBufferSize);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    if (i < inputs.size()) {
+      references.clear();
+      const auto [from, size] = inputs[i];
+      benchmark::DoNotOptimize(reader.input(std::string_view(bytes).substr(from, size), references, TextRoom::roomAfter));
+    } else {
+      const auto [from, size] = outputs[i - inputs.size()];
+      benchmark::DoNotOptimize(reader.output(std::string_view(bytes).substr(from, size), statements.data(), TextRoom::roomAfter));
+    }
+    if (++i == inputs.size() + outputs.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["lines"] = static_cast<double>(inputs.size() + outputs.size());
+}
+BENCHMARK(BM_checkReading);
 
 // A tokenized program read into its ASCII form: the test fixture that holds
 // every keyword token and number form. One iteration is the whole file.

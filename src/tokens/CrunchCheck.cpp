@@ -2,6 +2,7 @@
 #include "tokens/CrunchCheck.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <xxhash.h>
 
@@ -20,16 +21,14 @@ struct CrunchCheck::Record {
   bool protectedLine = false;
 };
 // The numbers the input refers to, and the line that first does.
-struct CrunchCheck::References final : ReferenceCollector {
-  void target(std::uint16_t line) override {
+struct CrunchCheck::References {
+  void target(std::uint16_t line) {
     if (!targets[line]) {
       targets[line] = true;
       if (from.empty()) from.resize(65536);
       from[line] = current;
     }
   }
-  void endsLine(std::uint16_t line) override { ends[line] = true; }
-  void lineIs(std::uint16_t line) override { current = line; }
 
   std::bitset<65536> targets, ends;
   std::vector<std::uint16_t> from;  // the first line naming each target
@@ -39,6 +38,14 @@ struct CrunchCheck::References final : ReferenceCollector {
 namespace {
 
 std::uint64_t hashOf(std::string_view bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
+
+// The references a line's statements name, as a list.
+struct ReferenceList final : ReferenceCollector {
+  explicit ReferenceList(std::vector<LineReference>& list) : to(list) {}
+  void target(std::uint16_t line) override { to.push_back({line, false}); }
+  void endsLine(std::uint16_t line) override { to.push_back({line, true}); }
+  std::vector<LineReference>& to;
+};
 
 // A line has a number the loader reads unless it has no number at all.
 bool numbered(LineLoad load) { return load != LineLoad::noNumber && load != LineLoad::blank; }
@@ -84,10 +91,44 @@ std::string CheckFailure::message() const {
   return "line " + std::to_string(line) + " does not read the same after crunching: " + detail;
 }
 
-CrunchCheck::CrunchCheck(CheckRules rules)
-    : rules_(std::move(rules)), references_(std::make_unique<References>()) {
-  records_.reserve(1024);
+InputReading CheckReader::input(std::string_view text, std::vector<LineReference>& references,
+                               TextRoom room) {
+  InputReading r;
+  ReferenceList list(references);
+  char statements[statementsBufferSize];
+  std::size_t length;
+  const LineFacts facts =
+      readStatementsOfText(text, rules_.remarksMayGo, statements, length, &list, r.number, r.load, room);
+  r.hash = hashOf(std::string_view(statements, length));
+  r.length = static_cast<std::uint16_t>(length);
+  r.blocksJoining = facts.blocksJoining;
+  r.protectedLine = r.load != LineLoad::blank && rules_.isProtected && rules_.isProtected(text);
+  if (r.protectedLine) {
+    tokenizeLine(text, scratch_);
+    r.textHash = hashOf(text);
+    r.tokensHash = hashOf(scratch_.tokens);
+  }
+  return r;
 }
+
+OutputReading CheckReader::output(std::string_view text, char* statements, TextRoom room) {
+  OutputReading r;
+  readStatementsOfText(text, rules_.remarksMayGo, statements, r.length, nullptr, r.number, r.load, room);
+  return r;
+}
+
+OutputReading CheckReader::output(const TokenizedLine& line, char* statements) {
+  OutputReading r{line.number, line.load, 0};
+  if (line.load == LineLoad::blank) return r;
+  std::string s;
+  readStatements(line.tokens, rules_.remarksMayGo, s);
+  std::memcpy(statements, s.data(), s.size());
+  r.length = s.size();
+  return r;
+}
+
+CrunchCheck::CrunchCheck(CheckRules rules)
+    : rules_(std::move(rules)), references_(std::make_unique<References>()), reader_(rules_) {}
 CrunchCheck::~CrunchCheck() = default;
 
 void CrunchCheck::fail(unsigned line, std::string detail) {
@@ -103,108 +144,161 @@ bool CrunchCheck::droppable(const Record& r) const {
   return r.load == LineLoad::loads && !r.protectedLine && r.length == 0;
 }
 
-void CrunchCheck::record(std::string_view text, std::string_view statements, std::uint16_t number,
-                         LineLoad load, const LineFacts& facts) {
-  if (load == LineLoad::blank) return;  // the loader skips it
+void CrunchCheck::record(const InputReading& line) {
+  if (line.load == LineLoad::blank) return;  // the loader skips it
   Record r;
-  r.hash = hashOf(statements);
-  r.length = static_cast<std::uint16_t>(statements.size());
-  r.number = number;
-  r.load = load;
-  r.blocksJoining = facts.blocksJoining;
-  r.protectedLine = !text.empty() && rules_.isProtected && rules_.isProtected(text);
-  if (r.protectedLine) {
-    tokenizeLine(text, scratch_);
-    protected_.push_back({records_.size(), hashOf(text), hashOf(scratch_.tokens)});
-  }
-  if (numbered(load)) {
-    if (static_cast<long>(number) <= lastNumber_) ascending_ = false;
-    lastNumber_ = number;
+  r.hash = line.hash;
+  r.length = line.length;
+  r.number = line.number;
+  r.load = line.load;
+  r.blocksJoining = line.blocksJoining;
+  r.protectedLine = line.protectedLine;
+  if (r.protectedLine) protected_.push_back({records_.size(), line.textHash, line.tokensHash});
+  if (numbered(line.load)) {
+    if (static_cast<long>(line.number) <= lastNumber_) ascending_ = false;
+    lastNumber_ = line.number;
   }
   records_.push_back(r);
 }
 
+void CrunchCheck::input(const InputReading& line, const LineReference* references, std::size_t count,
+                        std::string_view text) {
+  if (failure_) return;
+  take(line, references, count);
+  if (!rules_.inputComesTwice && line.load != LineLoad::blank) keepText(text);
+}
+
+void CrunchCheck::take(const InputReading& line, const LineReference* references, std::size_t count) {
+  References& refs = *references_;
+  refs.current = line.number;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (references[k].endsLine) refs.ends[references[k].line] = true;
+    else refs.target(references[k].line);
+  }
+  record(line);
+}
+
 void CrunchCheck::inputLine(std::string_view text) {
   if (failure_) return;
-  std::uint16_t number;
-  LineLoad load;
-  char buffer[statementsBufferSize];
-  std::size_t length;
-  const LineFacts facts = readStatementsOfText(text, rules_.remarksMayGo, buffer, length,
-                                               references_.get(), number, load);
-  record(text, std::string_view(buffer, length), number, load, facts);
-  if (!rules_.inputComesTwice && load != LineLoad::blank) keepText(text);
+  lineReferences_.clear();
+  const InputReading r = reader_.input(text, lineReferences_);
+  input(r, lineReferences_.data(), lineReferences_.size(), text);
 }
 
 void CrunchCheck::inputTokens(const TokenizedLine& line) {
   if (failure_ || line.load == LineLoad::blank) return;
-  references_->current = line.number;
-  const LineFacts facts = readStatements(line.tokens, rules_.remarksMayGo, statements_, references_.get());
-  record({}, statements_, line.number, line.load, facts);
+  lineReferences_.clear();
+  ReferenceList list(lineReferences_);
+  const LineFacts facts = readStatements(line.tokens, rules_.remarksMayGo, statements_, &list);
+  InputReading r;
+  r.hash = hashOf(statements_);
+  r.length = static_cast<std::uint16_t>(statements_.size());
+  r.number = line.number;
+  r.load = line.load;
+  r.blocksJoining = facts.blocksJoining;
+  take(r, lineReferences_.data(), lineReferences_.size());
   keepText(line.tokens, true);
 }
 
-void CrunchCheck::rereadInputLine(std::string_view text) {
-  if (failure_ || scanning::lineStartOf(text).load == LineLoad::blank) return;
-  keepText(text);
+namespace {
+
+// A line of nothing but blanks and TABs, which the loader skips.
+bool isBlankLine(std::string_view text) {
+  for (char c : text)
+    if (c != ' ' && c != '\t') return false;
+  return true;
 }
 
-// The texts are a ring, reused from line to line; it grows when the output
-// lags far behind the input.
-void CrunchCheck::keepText(std::string_view text, bool tokens) {
-  if (textsCount_ == texts_.size()) {
-    std::vector<Text> bigger(std::max<size_t>(8, 2 * texts_.size()));
-    for (size_t k = 0; k < textsCount_; ++k)
-      bigger[k] = std::move(texts_[(textsHead_ + k) % texts_.size()]);
-    texts_ = std::move(bigger);
+}  // namespace
+
+void CrunchCheck::rereadInputLine(std::string_view text, bool lent) {
+  if (failure_ || isBlankLine(text)) return;
+  keepText(text, false, lent);
+}
+
+// The texts still needed, copied one after the other from the first.
+void CrunchCheck::keepLentLines() {
+  if (!someLent_) return;
+  someLent_ = false;
+  std::string bytes;
+  for (std::size_t k = textsHead_; k < texts_.size(); ++k) {
+    Text& t = texts_[k];
+    const std::string_view text = textOf(k);
+    t.from = bytes.size();
+    t.lent = nullptr;
+    bytes.append(text);
+  }
+  textBytes_ = std::move(bytes);
+  texts_.erase(texts_.begin(), texts_.begin() + static_cast<std::ptrdiff_t>(textsHead_));
+  textsHead_ = 0;
+}
+
+std::string_view CrunchCheck::textOf(std::size_t k) const {
+  const Text& t = texts_[k];
+  return t.lent ? std::string_view(t.lent, t.size) : std::string_view(textBytes_).substr(t.from, t.size);
+}
+
+// The texts are kept one after the other, from the first not yet matched;
+// those matched go once they are most of what is kept. A text lent is not
+// copied: its place in textBytes_ is where the next would go.
+void CrunchCheck::keepText(std::string_view text, bool tokens, bool lent) {
+  if (textsHead_ == texts_.size()) {
+    texts_.clear();
+    textBytes_.clear();
+    textsHead_ = 0;
+  } else if (textsHead_ >= 64 && 2 * textsHead_ >= texts_.size()) {
+    const std::size_t from = texts_[textsHead_].from;
+    texts_.erase(texts_.begin(), texts_.begin() + static_cast<std::ptrdiff_t>(textsHead_));
+    for (Text& t : texts_) t.from -= from;
+    textBytes_.erase(0, from);
     textsHead_ = 0;
   }
-  Text& t = texts_[(textsHead_ + textsCount_) % texts_.size()];
-  t.bytes.assign(text);
-  t.tokens = tokens;
-  ++textsCount_;
+  texts_.push_back({textBytes_.size(), text.size(), tokens, lent ? text.data() : nullptr});
+  if (lent) someLent_ = true;
+  else textBytes_.append(text);
 }
 
 std::string CrunchCheck::statementsOfPending(size_t k) {
   std::string s;
-  if (k >= textsCount_) return s;
-  const Text& t = texts_[(textsHead_ + k) % texts_.size()];
+  if (textsHead_ + k >= texts_.size()) return s;
+  const Text& t = texts_[textsHead_ + k];
+  const std::string_view bytes = textOf(textsHead_ + k);
   if (t.tokens) {
-    readStatements(t.bytes, rules_.remarksMayGo, s);
+    readStatements(bytes, rules_.remarksMayGo, s);
   } else {
     std::uint16_t number;
     LineLoad load;
-    readStatementsOfText(t.bytes, rules_.remarksMayGo, s, nullptr, number, load);
+    readStatementsOfText(bytes, rules_.remarksMayGo, s, nullptr, number, load);
   }
   return s;
 }
 
 void CrunchCheck::consume() {
   ++next_;
-  if (textsCount_ > 0) {
-    textsHead_ = (textsHead_ + 1) % texts_.size();
-    --textsCount_;
-  }
+  if (textsHead_ < texts_.size()) ++textsHead_;
+}
+
+void CrunchCheck::output(const OutputReading& line, std::string_view statements, std::string_view ascii,
+                         std::string_view tokens) {
+  if (failure_ || line.load == LineLoad::blank) return;
+  match(line.number, line.load, statements, ascii, tokens);
 }
 
 void CrunchCheck::outputLine(std::string_view text) {
   if (failure_) return;
-  std::uint16_t number;
-  LineLoad load;
-  readStatementsOfText(text, rules_.remarksMayGo, statements_, nullptr, number, load);
-  if (load == LineLoad::blank) return;
-  match(number, load, text, {});
+  char statements[statementsBufferSize];
+  const OutputReading r = reader_.output(text, statements);
+  output(r, std::string_view(statements, r.length), text, {});
 }
 
 void CrunchCheck::outputTokens(const TokenizedLine& line) {
   if (failure_ || line.load == LineLoad::blank) return;
   readStatements(line.tokens, rules_.remarksMayGo, statements_);
-  match(line.number, line.load, {}, line.tokens);
+  output({line.number, line.load, statements_.size()}, statements_, {}, line.tokens);
 }
 
-void CrunchCheck::match(std::uint16_t outNumber, LineLoad outLoad, std::string_view ascii,
-                        std::string_view tokens) {
-  const std::string_view found = statements_;
+void CrunchCheck::match(std::uint16_t outNumber, LineLoad outLoad, std::string_view found,
+                        std::string_view ascii, std::string_view tokens) {
   const auto pending = [&] { return records_.size() - next_; };
   const auto starts = [&](const Record& r) {
     return numbered(r.load) == numbered(outLoad) && (!numbered(outLoad) || r.number == outNumber);

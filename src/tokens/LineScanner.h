@@ -107,46 +107,58 @@ constexpr Classes classes = [] {
 inline bool isWordChar(unsigned char c) { return classes.wordChar[c]; }
 
 // The first 16 bytes at a place where a word begins: how many of them are
-// word characters (16 when all are), and the word's first bytes in
-// capitals, also packed into two machine words with zeros after the word.
+// word characters (16 when all are), and the first bytes in capitals, also
+// packed into two machine words with zeros after the word.
 struct WordStart {
   size_t length = 0;
   std::uint64_t head = 0, tail = 0;
   char bytes[16];
 };
 
+#if defined(__SSE2__)
+inline __m128i loadBlock(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// The places of a block that hold c, as bits.
+inline unsigned placesOf(__m128i block, char c) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
+}
+
+// Sixteen bytes of which the first n (0 to 16) are kept, from the place
+// 16 - n: for cutting a block after its first n bytes.
+inline constexpr char keptBytes[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+#endif
+
 inline WordStart wordStartAt(const char* p) {
   WordStart w;
 #if defined(__SSE2__)
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  // Unsigned ranges by the saturating difference: c in [lo, hi] when
-  // c - lo, saturated at 0, is at most hi - lo, and c >= lo.
-  const auto inRange = [&](__m128i x, char lo, char hi) {
-    const __m128i below = _mm_subs_epu8(_mm_set1_epi8(lo), x);  // 0 when x >= lo
-    const __m128i above = _mm_subs_epu8(x, _mm_set1_epi8(hi));  // 0 when x <= hi
-    return _mm_cmpeq_epi8(_mm_or_si128(below, above), _mm_setzero_si128());
+  const __m128i v = loadBlock(p);
+  // Byte ranges by signed compares, each range moved to begin at -128.
+  const auto below = [](__m128i x, char from, int count) {
+    const __m128i moved = _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0x80 - from)));
+    return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + count)));
   };
-  const __m128i lower = inRange(v, 'a', 'z');
-  const __m128i letter = _mm_or_si128(inRange(v, 'A', 'Z'), lower);
-  const __m128i word = _mm_or_si128(_mm_or_si128(letter, inRange(v, '0', '9')),
-                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
-  const unsigned notWord = ~static_cast<unsigned>(_mm_movemask_epi8(word)) & 0xFFFFu;
-  w.length = notWord == 0 ? 16 : static_cast<size_t>(std::countr_zero(notWord));
-  const __m128i capitals = _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+  // Letters in either case once the case bit is set; "." to "9" but "/".
+  const __m128i letter = below(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 26);
+  const __m128i digitOrPoint = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), below(v, '.', 12));
+  const unsigned word = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letter, digitOrPoint)));
+  w.length = static_cast<size_t>(std::countr_zero(~word | 0x10000u));
+  // The letters lose their case bit; in head and tail the bytes after the
+  // word are zeros.
+  const __m128i capitals = _mm_andnot_si128(_mm_and_si128(letter, _mm_set1_epi8(0x20)), v);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(w.bytes), capitals);
+  const __m128i kept = _mm_and_si128(capitals, loadBlock(keptBytes + 16 - w.length));
+  w.head = static_cast<std::uint64_t>(_mm_cvtsi128_si64(kept));
+  w.tail = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(kept, 8)));
 #else
   while (w.length < 16 && isWordChar(static_cast<unsigned char>(p[w.length]))) ++w.length;
-  for (size_t k = 0; k < 16; ++k) w.bytes[k] = upper(static_cast<unsigned char>(p[k]));
-#endif
-  std::memcpy(&w.head, w.bytes, 8);
-  std::memcpy(&w.tail, w.bytes + 8, 8);
-  // Zeros after the word, for looking it up.
-  if (w.length < 8) {
-    w.head &= w.length == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * w.length);
-    w.tail = 0;
-  } else if (w.length < 16) {
-    w.tail &= w.length == 8 ? 0 : ~std::uint64_t{0} >> (64 - 8 * (w.length - 8));
+  char kept[16];
+  for (size_t k = 0; k < 16; ++k) {
+    w.bytes[k] = upper(static_cast<unsigned char>(p[k]));
+    kept[k] = k < w.length ? w.bytes[k] : 0;
   }
+  std::memcpy(&w.head, kept, 8);
+  std::memcpy(&w.tail, kept + 8, 8);
+#endif
   return w;
 }
 
@@ -184,17 +196,54 @@ class PaddedText {
   size_t size_;
 };
 
+// How much of a text that is followed by a zero byte comes before its first
+// NUL. It reads up to 15 bytes past the zero.
+inline size_t upToNul(std::string_view text) {
+#if defined(__SSE2__)
+  for (size_t k = 0;; k += 16)
+    if (const unsigned nuls = placesOf(loadBlock(text.data() + k), '\0'))
+      return std::min(text.size(), k + static_cast<size_t>(std::countr_zero(nuls)));
+#else
+  size_t k = 0;
+  while (k < text.size() && text[k] != '\0') ++k;
+  return k;
+#endif
+}
+
 // The text of a line after its line number (or the whole line, when it has
-// none).
+// none): a padded copy, or a text that a zero byte follows and then room
+// enough to read 16 bytes from any place of it. Every look ahead stops at
+// the first zero byte; a block read at a word or to find a quote may take
+// in what lies after it, and cuts it off.
 template <class Emit>
 class LineScanner {
  public:
   LineScanner(const PaddedText& text, Emit& emit) : s_(text.data()), n_(text.size()), emit_(emit) {}
+  LineScanner(const char* text, size_t size, Emit& emit) : s_(text), n_(size), emit_(emit) {}
 
   LineLoad run() {
     while (i_ < n_) {
       const auto c = static_cast<unsigned char>(s_[i_]);
-      switch (classes.kind[c]) {
+      // Blanks first, apart from the switch: one stands between most
+      // lexemes of a program as typed.
+      if (c == ' ') {
+        size_t k = i_ + 1;
+        while (isWhite(at(k))) ++k;
+        emit_.white(std::string_view(s_ + i_, k - i_));
+        i_ = k;
+        continue;
+      }
+      const Kind kind = classes.kind[c];
+      // The next most usual, by branches rather than the switch's jump.
+      if (kind == Kind::letter) {
+        word();
+        continue;
+      }
+      if (kind == Kind::digit) {
+        digitOrPoint(c);
+        continue;
+      }
+      switch (kind) {
         case Kind::end: return load_;
         case Kind::white: {
           size_t k = i_ + 1;
@@ -246,10 +295,27 @@ class LineScanner {
     return r;
   }
 
+  // The first place from k on (k below the end) that holds a or b; the end
+  // when none does.
+  size_t nextOf(size_t k, char a, char b) const {
+#if defined(__SSE2__)
+    // A block at a time: the padding holds the blocks that run past the end.
+    for (;; k += 16) {
+      const __m128i block = loadBlock(s_ + k);
+      if (const unsigned places = placesOf(block, a) | placesOf(block, b))
+        return std::min(n_, k + static_cast<size_t>(std::countr_zero(places)));
+      if (k + 16 >= n_) return n_;
+    }
+#else
+    while (k < n_ && s_[k] != a && s_[k] != b) ++k;
+    return k;
+#endif
+  }
+
   void string() {
-    const void* close = std::memchr(s_ + i_ + 1, '"', n_ - i_ - 1);
-    const bool closed = close != nullptr;
-    const size_t k = closed ? static_cast<size_t>(static_cast<const char*>(close) - s_) + 1 : n_;
+    const size_t close = i_ + 1 < n_ ? nextOf(i_ + 1, '"', '"') : n_;
+    const bool closed = close < n_;
+    const size_t k = closed ? close + 1 : n_;
     emit_.string(std::string_view(s_ + i_, k - i_), closed);
     i_ = k;
   }
@@ -263,10 +329,13 @@ class LineScanner {
     }
     emit_.keyword(t);
     if (t == token::data) {
+      // Up to a colon outside quotes.
       bool quoted = false;
       size_t k = i_;
-      while (k < n_ && (quoted || s_[k] != ':')) {
-        if (s_[k] == '"') quoted = !quoted;
+      while (k < n_) {
+        k = quoted ? nextOf(k, '"', '"') : nextOf(k, '"', ':');
+        if (k == n_ || s_[k] == ':') break;
+        quoted = !quoted;
         ++k;
       }
       emit_.data(std::string_view(s_ + i_, k - i_), quoted);
@@ -274,65 +343,89 @@ class LineScanner {
     }
   }
 
-  // The name in the text from start to end; upper_ holds its first 16
-  // bytes in capitals.
-  void name(size_t start, size_t end) {
-    emit_.name(std::string_view(s_ + start, end - start), upper_.bytes);
+  // The name in the text from start to end, its first 16 bytes given in
+  // capitals.
+  void name(size_t start, size_t end, const char* capitals) {
+    emit_.name(std::string_view(s_ + start, end - start), capitals);
     i_ = end;
     afterAscii_ = true;
     lineNumbers_ = false;
   }
 
-  void word() {
+  // Whether a word of this length, in capitals in head, with this byte after
+  // it, may be a keyword (with the $ or ( after it, or without): most names
+  // are not looked up.
+  static bool mayBeKeyword(std::uint64_t head, size_t length, unsigned char after) {
+    const auto first = static_cast<unsigned char>(head);
+    if (length >= 2) return keywordBeginnings.has(first, static_cast<unsigned char>(head >> 8));
+    return keywordBeginnings.has(first, 0) ||
+           ((after == '$' || after == '(') && keywordBeginnings.has(first, after));
+  }
+
+  [[gnu::always_inline]] void word() {
     const size_t start = i_;
+    // The usual name of one letter (A, X$, N(3)), which is no keyword nor
+    // begins one: no block to classify.
+    {
+      const unsigned char after = at(start + 1);
+      const auto letter = static_cast<unsigned char>(upper(at(start)));
+      if (!isWordChar(after) && !mayBeKeyword(letter, 1, after)) {
+        const char capitals[16] = {static_cast<char>(letter)};
+        name(start, start + 1, capitals);
+        return;
+      }
+    }
     // The word in capitals, eight letters to a machine word: keywords have
     // at most nine letters and a $ or (.
     const WordStart w = wordStartAt(s_ + start);
     size_t end = start + w.length;
     if (w.length == 16)
       while (isWordChar(at(end))) ++end;
-    std::uint64_t head = w.head, tail = w.tail;
-    upper_ = w;
+    const std::uint64_t head = w.head, tail = w.tail;
     const size_t length = end - start;
-    if (length <= 10) {
-      if (length == 2 && head == ('G' | 'O' << 8) && goWord(end)) return;
-      const unsigned char after = at(end);
-      if (after == '$' || after == '(') {
-        std::uint64_t h = head, t = tail;
-        if (length < 8) h |= std::uint64_t{after} << (8 * length);
-        else t |= std::uint64_t{after} << (8 * (length - 8));
-        if (const std::uint16_t token = keywordToken(h, t)) {
-          if (after == '$' && isWordChar(at(end + 1))) {
-            // INKEY$X, MID$A.B$: a name, dollar signs and all.
-            size_t k = end;
-            while (isWordChar(at(k)) || at(k) == '$') ++k;
-            name(start, k);
+    const unsigned char after = at(end);
+    // FN and USR begin keywords too: a word that begins with neither
+    // letters of a keyword is a name.
+    if (mayBeKeyword(head, length, after)) {
+      if (length <= 10) {
+        if (length == 2 && head == ('G' | 'O' << 8) && goWord(end)) return;
+        if (after == '$' || after == '(') {
+          std::uint64_t h = head, t = tail;
+          if (length < 8) h |= std::uint64_t{after} << (8 * length);
+          else t |= std::uint64_t{after} << (8 * (length - 8));
+          if (const std::uint16_t token = keywordToken(h, t)) {
+            if (after == '$' && isWordChar(at(end + 1))) {
+              // INKEY$X, MID$A.B$: a name, dollar signs and all.
+              size_t k = end;
+              while (isWordChar(at(k)) || at(k) == '$') ++k;
+              name(start, k, w.bytes);
+              return;
+            }
+            i_ = end + 1;
+            keyword(token);
             return;
           }
-          i_ = end + 1;
+        }
+        if (const std::uint16_t token = keywordToken(head, tail)) {
+          i_ = end;
           keyword(token);
           return;
         }
       }
-      if (const std::uint16_t token = keywordToken(head, tail)) {
-        i_ = end;
-        keyword(token);
+      // FN and USR begin a word: what follows them is read afresh.
+      const std::uint64_t first3 = head & 0xFFFFFF;
+      if ((first3 & 0xFFFF) == ('F' | 'N' << 8)) {
+        i_ = start + 2;
+        keyword(token::fn);
+        return;
+      }
+      if (first3 == ('U' | 'S' << 8 | 'R' << 16)) {
+        i_ = start + 3;
+        keyword(token::usr);
         return;
       }
     }
-    // FN and USR begin a word: what follows them is read afresh.
-    const std::uint64_t first3 = head & 0xFFFFFF;
-    if ((first3 & 0xFFFF) == ('F' | 'N' << 8)) {
-      i_ = start + 2;
-      keyword(token::fn);
-      return;
-    }
-    if (first3 == ('U' | 'S' << 8 | 'R' << 16)) {
-      i_ = start + 3;
-      keyword(token::usr);
-      return;
-    }
-    name(start, end);
+    name(start, end, w.bytes);
   }
 
   bool startsWithUpper(size_t at_, const char* word, size_t len) const {
@@ -394,6 +487,19 @@ class LineScanner {
   }
 
   void lineNumber() {
+    // The usual line number: a few digits and no blank with a digit after it.
+    {
+      size_t k = i_;
+      unsigned value = 0;
+      while (isDigit(at(k)) && k - i_ < 5) value = value * 10 + (at(k++) - '0');
+      const unsigned char next = at(k);
+      if (value <= 65529 && !isDigit(next) && !(isWhite(next) && isDigit(at(afterWhite(k))))) {
+        i_ = k;
+        emit_.lineNumber(static_cast<std::uint16_t>(value));
+        afterAscii_ = false;
+        return;
+      }
+    }
     unsigned value = 0;
     int digits = 0;
     size_t k = i_, endOfDigits = i_;
@@ -457,13 +563,13 @@ class LineScanner {
     if (load_ == LineLoad::loads) load_ = why;
   }
 
-  void decimal();
-  void integer(unsigned value);
+  [[gnu::always_inline]] void decimal();
+  [[gnu::noinline]] void decimalInFull();
+  [[gnu::always_inline]] void integer(unsigned value);
 
   const char* s_;
   size_t n_;
   Emit& emit_;
-  WordStart upper_;  // the last word looked at
   size_t i_ = 0;
   LineLoad load_ = LineLoad::loads;
   // The last thing stored makes a digit after it a character of its own.
@@ -473,43 +579,57 @@ class LineScanner {
 };
 
 template <class Emit>
-void LineScanner<Emit>::integer(unsigned value) {
-  char bytes[3];
+inline void LineScanner<Emit>::integer(unsigned value) {
+  // The bytes in one word, stored at once: a store of each byte, read
+  // back wider by the emitter's copy, would wait for them all.
+  std::uint32_t packed;
   size_t len;
   if (value <= 9) {
-    bytes[0] = static_cast<char>(token::smallIntegerBase + value);
+    packed = token::smallIntegerBase + value;
     len = 1;
   } else if (value <= 255) {
-    bytes[0] = static_cast<char>(token::byteInteger);
-    bytes[1] = static_cast<char>(value);
+    packed = token::byteInteger | value << 8;
     len = 2;
   } else {
-    bytes[0] = static_cast<char>(token::integer);
-    bytes[1] = static_cast<char>(value & 0xFF);
-    bytes[2] = static_cast<char>(value >> 8);
+    packed = token::integer | value << 8;
     len = 3;
+  }
+  char bytes[4];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(bytes, &packed, 4);
+  } else {
+    for (size_t k = 0; k < 4; ++k) bytes[k] = static_cast<char>(packed >> (8 * k));
   }
   emit_.number(std::string_view(bytes, len), static_cast<long>(value));
 }
 
 template <class Emit>
-void LineScanner<Emit>::decimal() {
+inline void LineScanner<Emit>::decimal() {
   afterAscii_ = false;
   // The usual number: a few digits and nothing that could go on with it.
   {
     size_t k = i_;
     unsigned value = 0;
     while (k < n_ && isDigit(at(k)) && k - i_ < 5) value = value * 10 + (at(k++) - '0');
+    // Nothing after it (or after the blanks after it) that could go on with
+    // it: no digit, point, exponent, type mark or character that spoils it.
+    const auto endsIt = [](unsigned char c) {
+      return !isDigit(c) && c != '.' && c != '!' && c != '#' && c != '%' && c != 'E' && c != 'e' &&
+             c != 'D' && c != 'd' && !spoilsNumber(c);
+    };
     const unsigned char next = at(k);
-    if (k > i_ && value <= 32767 && !isDigit(next) && next != '.' && next != '!' && next != '#' &&
-        next != '%' && next != 'E' && next != 'e' && next != 'D' && next != 'd' &&
-        !spoilsNumber(next) && !isWhite(next)) {
+    if (k > i_ && value <= 32767 && endsIt(next) && (!isWhite(next) || endsIt(at(afterWhite(k))))) {
       i_ = k;
       integer(value);
       return;
     }
   }
+  decimalInFull();
+}
 
+// Any number: its digits, blanks, point, exponent and type mark.
+template <class Emit>
+void LineScanner<Emit>::decimalInFull() {
   char digits[256];
   size_t n = 0;
   int fractionDigits = 0;

@@ -38,6 +38,23 @@ long integerValue(std::string_view t, size_t at) {
   return -1;
 }
 
+// A copy of a few bytes, inline: most lexemes are short. Reads and writes
+// only the n bytes.
+inline void copyBytes(char* to, const char* from, size_t n) {
+  const auto two = [&](auto word) {  // the first and the last bytes, overlapping
+    decltype(word) first, last;
+    std::memcpy(&first, from, sizeof first);
+    std::memcpy(&last, from + n - sizeof last, sizeof last);
+    std::memcpy(to, &first, sizeof first);
+    std::memcpy(to + n - sizeof last, &last, sizeof last);
+  };
+  if (n > 16) std::memcpy(to, from, n);
+  else if (n >= 8) two(std::uint64_t{});
+  else if (n >= 4) two(std::uint32_t{});
+  else if (n >= 2) two(std::uint16_t{});
+  else if (n == 1) *to = *from;
+}
+
 // Follows the keywords that name lines, and reports the lines they name.
 class ReferenceReader {
  public:
@@ -180,12 +197,16 @@ class ReferenceReader {
 
 // Writes the statements, piece by piece, as the line scanner or the reader
 // of stored tokens hands them over; follows the references and the facts.
+// Each piece writes its bytes through a cursor of its own and stores it once:
+// the bytes are chars, which the compiler must assume may overwrite any
+// member, the cursor too.
 class StatementBuilder {
  public:
-  StatementBuilder(bool dropRemarks, ReferenceCollector* references, char* out = nullptr)
-      : dropRemarks_(dropRemarks), refs_(references), out_(out ? out : own_) {}
+  // The statements go to out, of statementsBufferSize bytes.
+  StatementBuilder(bool dropRemarks, ReferenceCollector* references, char* out)
+      : dropRemarks_(dropRemarks), refs_(references), out_(out), end_(out) {}
 
-  std::string_view statements() const { return {out_, n_}; }
+  std::string_view statements() const { return {out_, static_cast<size_t>(end_ - out_)}; }
   const LineFacts& facts() const { return facts_; }
   void end() { refs_.statementEnd(); }
 
@@ -199,27 +220,30 @@ class StatementBuilder {
   void mark(char c) {
     const auto u = static_cast<unsigned char>(c);
     if (isWordByte(u)) {  // the point of GOTO 10.5 goes with words
-      name(std::string_view(&c, 1));
+      name(std::string_view(&c, 1), nullptr);
       return;
     }
     // A $ % ! or # right after a name is its type; after a blank it is not
     // (A $ is A and a $).
-    begin(isTypeMark(u));
-    out_[n_++] = c;
+    char* p = begin(isTypeMark(u));
+    *p++ = c;
+    end_ = p;
     lastWasWord_ = false;
     refs_.other(u);
   }
   void sign(unsigned char t) {
-    begin(false);
-    out_[n_++] = static_cast<char>(t);
+    char* p = begin(false);
+    *p++ = static_cast<char>(t);
+    end_ = p;
     lastWasWord_ = false;
     refs_.sign(t);
   }
-  void keyword(std::uint16_t t) {
-    begin(false);
-    if (t == token::elseWord) out_[n_++] = ':';  // ELSE's colon is part of it
-    if (t > 0xFF) out_[n_++] = static_cast<char>(t >> 8);
-    out_[n_++] = static_cast<char>(t & 0xFF);
+  [[gnu::always_inline]] void keyword(std::uint16_t t) {
+    char* p = begin(false);
+    if (t == token::elseWord) *p++ = ':';  // ELSE's colon is part of it
+    if (t > 0xFF) *p++ = static_cast<char>(t >> 8);
+    *p++ = static_cast<char>(t & 0xFF);
+    end_ = p;
     lastWasWord_ = false;
     if (t == token::ifWord || t == token::elseWord || t == token::returnWord) facts_.blocksJoining = true;
     refs_.keyword(t);
@@ -227,36 +251,41 @@ class StatementBuilder {
   }
   void name(std::string_view text) { name(text, nullptr); }
   // A name, its first 16 bytes given in capitals when capitals is set.
-  void name(std::string_view text, const char* capitals) {
-    begin(true);
+  [[gnu::always_inline]] void name(std::string_view text, const char* capitals) {
+    char* p = begin(true);
     size_t k = 0;
     if (capitals) {
       k = std::min<size_t>(text.size(), 16);
-      std::memcpy(out_ + n_, capitals, 16);  // the buffer has room past the statements
-      n_ += k;
+      std::memcpy(p, capitals, 16);  // the buffer has room past the statements
+      p += k;
     }
-    for (; k < text.size(); ++k) out_[n_++] = upperByte(text[k]);
+    for (; k < text.size(); ++k) *p++ = upperByte(text[k]);
+    end_ = p;
     lastWasWord_ = true;
     refs_.name();
   }
   void number(std::string_view bytes, long integer) {
-    begin(false);
-    append(bytes);
+    char* p = begin(false);
+    copyBytes(p, bytes.data(), bytes.size());
+    end_ = p + bytes.size();
     lastWasWord_ = false;
     refs_.number(integer);
   }
   void lineNumber(std::uint16_t n) {
-    begin(false);
-    out_[n_++] = static_cast<char>(token::lineNumber);
-    out_[n_++] = static_cast<char>(n & 0xFF);
-    out_[n_++] = static_cast<char>(n >> 8);
+    char* p = begin(false);
+    p[0] = static_cast<char>(token::lineNumber);
+    p[1] = static_cast<char>(n & 0xFF);
+    p[2] = static_cast<char>(n >> 8);
+    end_ = p + 3;
     lastWasWord_ = false;
     refs_.lineNumber(n);
   }
   void string(std::string_view text, bool closed) {
-    begin(false);
-    append(text);
-    if (!closed) out_[n_++] = '"';  // an open string ends with its line
+    char* p = begin(false);
+    copyBytes(p, text.data(), text.size());
+    p += text.size();
+    if (!closed) *p++ = '"';  // an open string ends with its line
+    end_ = p;
     lastWasWord_ = false;
     refs_.other('"');
   }
@@ -268,13 +297,16 @@ class StatementBuilder {
     // What a remark says is no code: only where it stands counts, and that
     // it takes the rest of the line.
     (void)text;
-    begin(false);
-    out_[n_++] = static_cast<char>(token::rem);
-    out_[n_++] = textEnd;
+    char* p = begin(false);
+    p[0] = static_cast<char>(token::rem);
+    p[1] = textEnd;
+    end_ = p + 2;
   }
   void data(std::string_view items, bool openQuote) {
-    append(items);
-    out_[n_++] = textEnd;
+    char* p = end_;
+    copyBytes(p, items.data(), items.size());
+    p[items.size()] = textEnd;
+    end_ = p + items.size() + 1;
     facts_.readsToEnd = openQuote;
   }
 
@@ -282,29 +314,27 @@ class StatementBuilder {
   static char upperByte(char c) {
     return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
   }
-  void append(std::string_view b) {
-    std::memcpy(out_ + n_, b.data(), b.size());
-    n_ += b.size();
-  }
   // Every lexeme begins here: the ":" of a statement before it, and a blank
   // between two names or numbers (or a name and a type mark), go first.
-  void begin(bool word) {
+  // Where the lexeme's bytes go next.
+  [[gnu::always_inline]] char* begin(bool word) {
+    char* p = end_;
     if (colonWaiting_) {
-      out_[n_++] = ':';
+      *p++ = ':';
       colonWaiting_ = false;
     } else if (blankWaiting_ && word && lastWasWord_) {
-      out_[n_++] = ' ';
+      *p++ = ' ';
     }
     blankWaiting_ = false;
     hasLexemes_ = true;
+    return p;
   }
 
   bool dropRemarks_;
   ReferenceReader refs_;
   LineFacts facts_;
-  char own_[statementsBufferSize];  // unless the caller gives a buffer
   char* out_;
-  size_t n_ = 0;
+  char* end_;
   bool colonWaiting_ = false, blankWaiting_ = false, lastWasWord_ = false, hasLexemes_ = false;
 };
 
@@ -312,7 +342,8 @@ class StatementBuilder {
 
 LineFacts readStatements(std::string_view t, bool dropRemarks, std::string& out,
                          ReferenceCollector* references) {
-  StatementBuilder b(dropRemarks, references);
+  char buffer[statementsBufferSize];
+  StatementBuilder b(dropRemarks, references, buffer);
   size_t i = 0;
   const size_t n = t.size();
   while (i < n) {
@@ -390,15 +421,23 @@ LineFacts readStatements(std::string_view t, bool dropRemarks, std::string& out,
 
 LineFacts readStatementsOfText(std::string_view line, bool dropRemarks, char* buffer,
                                std::size_t& length, ReferenceCollector* references,
-                               std::uint16_t& number, LineLoad& load) {
+                               std::uint16_t& number, LineLoad& load, TextRoom room) {
   const scanning::LineStart start = scanning::lineStartOf(line);
   number = start.number;
   load = start.load;
   if (references) references->lineIs(number);
   StatementBuilder b(dropRemarks, references, buffer);
   if (start.load != LineLoad::blank && start.load != LineLoad::onlyNumber) {
-    const scanning::PaddedText text(line.substr(start.textFrom, 255));
-    const LineLoad scanned = scanning::LineScanner<StatementBuilder>(text, b).run();
+    const std::string_view text = line.substr(start.textFrom);
+    LineLoad scanned;
+    // The scanner reads up to the first NUL, and looks ahead past it: the
+    // text where it lies when there is room after it, or else a copy.
+    if (room == TextRoom::roomAfter && text.size() <= 255) {
+      scanned = scanning::LineScanner<StatementBuilder>(text.data(), scanning::upToNul(text), b).run();
+    } else {
+      const scanning::PaddedText padded(text.substr(0, 255));
+      scanned = scanning::LineScanner<StatementBuilder>(padded, b).run();
+    }
     if (load == LineLoad::loads) load = scanned;
   }
   b.end();

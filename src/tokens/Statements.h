@@ -57,11 +57,16 @@ LineFacts readStatementsOfText(std::string_view line, bool dropRemarks, std::str
                                LineLoad& load);
 
 // The same, the statements written into buffer, of at least
-// statementsBufferSize bytes; their length goes to length.
+// statementsBufferSize bytes; their length goes to length. Where the line
+// is followed by a zero byte and lineRoom bytes more that may be read
+// (roomAfter), it is read where it lies rather than from a copy.
 inline constexpr std::size_t statementsBufferSize = 4096;
+inline constexpr std::size_t lineRoom = 32;
+enum class TextRoom : bool { none, roomAfter };
 LineFacts readStatementsOfText(std::string_view line, bool dropRemarks, char* buffer,
                                std::size_t& length, ReferenceCollector* references,
-                               std::uint16_t& number, LineLoad& load);
+                               std::uint16_t& number, LineLoad& load,
+                               TextRoom room = TextRoom::none);
 
 // For messages: the lexemes of statements (as readStatements writes them),
 // and one lexeme as the program's text shows it (GOTO, 100, "A", :).

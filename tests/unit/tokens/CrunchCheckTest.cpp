@@ -121,5 +121,23 @@ TEST(CrunchCheck, ReadsATokenizedOutput) {
   EXPECT_TRUE(changed.finish());
 }
 
+// Pass 2's lines lent where they lie, as the proof's chunks hold them: a
+// difference found after their place is reused still shows the input line.
+TEST(CrunchCheck, ShowsALentLineAfterItsPlaceIsReused) {
+  CheckRules rules;
+  rules.inputComesTwice = true;
+  CrunchCheck check(rules);
+  const std::vector<std::string> input{"10 PRINT A B", "20 PRINT C"};
+  for (const auto& l : input) check.inputLine(l);
+  std::string place = input[0];
+  check.rereadInputLine(place, true);
+  check.keepLentLines();
+  place.assign(place.size(), 'X');
+  check.outputLine("10 PRINT AB");
+  const auto failure = check.finish();
+  ASSERT_TRUE(failure);
+  EXPECT_NE(failure->message().find("PRINT A B"), std::string::npos) << failure->message();
+}
+
 }  // namespace
 }  // namespace gronch
