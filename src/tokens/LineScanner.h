@@ -459,7 +459,7 @@ class LineScanner {
     return false;
   }
 
-  void digitOrPoint(unsigned char c) {
+  [[gnu::always_inline]] void digitOrPoint(unsigned char c) {
     if (afterAscii_) {  // part of what came before: X 10, A$1
       size_t k = i_ + 1;
       while (k < n_ && classes.kind[at(k)] == Kind::digit) ++k;
