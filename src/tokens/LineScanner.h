@@ -362,6 +362,10 @@ class LineScanner {
            ((after == '$' || after == '(') && keywordBeginnings.has(first, after));
   }
 
+  // Each letter in capitals with 16 bytes from it, to hand over a name of
+  // one letter.
+  static constexpr char capitalsFrom[26 + 16] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
   [[gnu::always_inline]] void word() {
     const size_t start = i_;
     // The usual name of one letter (A, X$, N(3)), which is no keyword nor
@@ -370,8 +374,7 @@ class LineScanner {
       const unsigned char after = at(start + 1);
       const auto letter = static_cast<unsigned char>(upper(at(start)));
       if (!isWordChar(after) && !mayBeKeyword(letter, 1, after)) {
-        const char capitals[16] = {static_cast<char>(letter)};
-        name(start, start + 1, capitals);
+        name(start, start + 1, capitalsFrom + (letter - 'A'));
         return;
       }
     }

@@ -425,7 +425,6 @@ LineFacts readStatementsOfText(std::string_view line, bool dropRemarks, char* bu
   const scanning::LineStart start = scanning::lineStartOf(line);
   number = start.number;
   load = start.load;
-  if (references) references->lineIs(number);
   StatementBuilder b(dropRemarks, references, buffer);
   if (start.load != LineLoad::blank && start.load != LineLoad::onlyNumber) {
     const std::string_view text = line.substr(start.textFrom);

@@ -28,8 +28,6 @@ class ReferenceCollector {
   // A line the program tells apart by its number (ERL = 30, the last line
   // of a DELETE range): nothing may be joined behind it.
   virtual void endsLine(std::uint16_t line) = 0;
-  // The number of the line read next, before its references.
-  virtual void lineIs(std::uint16_t) {}
 };
 
 struct LineFacts {
