@@ -210,11 +210,10 @@ class StatementBuilder {
   const LineFacts& facts() const { return facts_; }
   void end() { refs_.statementEnd(); }
 
-  void white(std::string_view) { blankWaiting_ = true; }
+  void white(std::string_view) { state_ |= blankWaiting; }
   void colon() {
-    if (hasLexemes_) colonWaiting_ = true;
-    hasLexemes_ = false;
-    blankWaiting_ = lastWasWord_ = false;
+    // A colon waits only after lexemes, and one waiting stays.
+    state_ = state_ & (hasLexemes | colonWaiting) ? colonWaiting : 0;
     refs_.statementEnd();
   }
   void mark(char c) {
@@ -228,14 +227,12 @@ class StatementBuilder {
     char* p = begin(isTypeMark(u));
     *p++ = c;
     end_ = p;
-    lastWasWord_ = false;
     refs_.other(u);
   }
   void sign(unsigned char t) {
     char* p = begin(false);
     *p++ = static_cast<char>(t);
     end_ = p;
-    lastWasWord_ = false;
     refs_.sign(t);
   }
   [[gnu::always_inline]] void keyword(std::uint16_t t) {
@@ -244,7 +241,6 @@ class StatementBuilder {
     if (t > 0xFF) *p++ = static_cast<char>(t >> 8);
     *p++ = static_cast<char>(t & 0xFF);
     end_ = p;
-    lastWasWord_ = false;
     if (t == token::ifWord || t == token::elseWord || t == token::returnWord) facts_.blocksJoining = true;
     refs_.keyword(t);
     if (t == token::whileWord) sign(token::plus);  // WHILE is stored with a + after it
@@ -252,7 +248,7 @@ class StatementBuilder {
   void name(std::string_view text) { name(text, nullptr); }
   // A name, its first 16 bytes given in capitals when capitals is set.
   [[gnu::always_inline]] void name(std::string_view text, const char* capitals) {
-    char* p = begin(true);
+    char* p = begin(true, true);
     size_t k = 0;
     if (capitals) {
       k = std::min<size_t>(text.size(), 16);
@@ -261,14 +257,12 @@ class StatementBuilder {
     }
     for (; k < text.size(); ++k) *p++ = upperByte(text[k]);
     end_ = p;
-    lastWasWord_ = true;
     refs_.name();
   }
   void number(std::string_view bytes, long integer) {
     char* p = begin(false);
     copyBytes(p, bytes.data(), bytes.size());
     end_ = p + bytes.size();
-    lastWasWord_ = false;
     refs_.number(integer);
   }
   void lineNumber(std::uint16_t n) {
@@ -277,7 +271,6 @@ class StatementBuilder {
     p[1] = static_cast<char>(n & 0xFF);
     p[2] = static_cast<char>(n >> 8);
     end_ = p + 3;
-    lastWasWord_ = false;
     refs_.lineNumber(n);
   }
   void string(std::string_view text, bool closed) {
@@ -286,7 +279,6 @@ class StatementBuilder {
     p += text.size();
     if (!closed) *p++ = '"';  // an open string ends with its line
     end_ = p;
-    lastWasWord_ = false;
     refs_.other('"');
   }
   void remark(std::string_view text, bool apostrophe) {
@@ -317,16 +309,14 @@ class StatementBuilder {
   // Every lexeme begins here: the ":" of a statement before it, and a blank
   // between two names or numbers (or a name and a type mark), go first.
   // Where the lexeme's bytes go next.
-  [[gnu::always_inline]] char* begin(bool word) {
+  // The lexeme is a name when isName is set: a blank after it waits for
+  // another word to part them.
+  [[gnu::always_inline]] char* begin(bool word, bool isName = false) {
     char* p = end_;
-    if (colonWaiting_) {
-      *p++ = ':';
-      colonWaiting_ = false;
-    } else if (blankWaiting_ && word && lastWasWord_) {
-      *p++ = ' ';
-    }
-    blankWaiting_ = false;
-    hasLexemes_ = true;
+    const unsigned char state = state_;
+    if (state & colonWaiting) *p++ = ':';
+    else if (word && (state & (blankWaiting | lastWasWord)) == (blankWaiting | lastWasWord)) *p++ = ' ';
+    state_ = static_cast<unsigned char>(hasLexemes | (isName ? lastWasWord : 0));
     return p;
   }
 
@@ -335,7 +325,10 @@ class StatementBuilder {
   LineFacts facts_;
   char* out_;
   char* end_;
-  bool colonWaiting_ = false, blankWaiting_ = false, lastWasWord_ = false, hasLexemes_ = false;
+  // What waits before the next lexeme and what came before it, as bits in
+  // one byte: one load and one store a lexeme.
+  static constexpr unsigned char colonWaiting = 1, blankWaiting = 2, lastWasWord = 4, hasLexemes = 8;
+  unsigned char state_ = 0;
 };
 
 }  // namespace
