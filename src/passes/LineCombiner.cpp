@@ -16,6 +16,8 @@ namespace {
 // The joined line must stay below this length.
 constexpr int joinLimit = 240;
 
+bool startsANumber(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+
 // Joining appends everything after the prefix, so only a prefix that is
 // exactly a line number and the blanks or TABs after it, if any, can be
 // dropped without losing text.
@@ -31,7 +33,10 @@ bool isCleanPrefix(std::string_view text, int prefixLength) {
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
   if (i == 0 || i > n) return false;
   while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
-  return i == n;
+  // A digit or a point at the start of the statement text is read as a
+  // number there (50 .5), behind a colon as characters: such a line keeps
+  // its own number.
+  return i == n && (n == text.size() || !startsANumber(text[n]));
 }
 
 // The n letters of a word in capitals stand at text[i] in any case; the

@@ -12,6 +12,7 @@
 
 #include "basictext/BasicText.h"
 #include "basictext/ByteBlock.h"
+#include "passes/LoadedLineNumber.h"
 #include "passes/ScanRuns.h"
 #include "passes/StatementText.h"
 
@@ -21,9 +22,6 @@ namespace {
 
 using namespace rewriting;
 
-// Before the line number BASIC's loader skips blanks, TABs and line feeds.
-bool skippedBeforeANumber(char c) { return isBlankOrTab(c) || c == '\n'; }
-
 // The padding the rewriter keeps behind the line and behind its output:
 // a block read or copied at any place of the line stays within it. Behind
 // the line it holds a byte that no test looks for: no blank, digit, letter,
@@ -31,10 +29,11 @@ bool skippedBeforeANumber(char c) { return isBlankOrTab(c) || c == '\n'; }
 constexpr size_t blockPadding = 2 * byteBlockSize;
 constexpr char paddingByte = '\x01';
 
-// The line number as BASIC reads it, and the length of the line-number
-// prefix: what BASIC skips before the number (blanks, TABs, line feeds), its
-// digits and the blanks and TABs right after them (20<TAB>A$="X", as the
-// interpreter saves a line typed with a TAB); 0 when the line does not
+// The line number as BASIC's loader reads it (passes/LoadedLineNumber.h),
+// and the length of the line-number prefix: what the loader skips before the
+// number (blanks, TABs, line feeds), its digits with any blanks and TABs
+// between them, and the blanks and TABs right after them (20<TAB>A$="X", as
+// the interpreter saves a line typed with a TAB); 0 when the line does not
 // begin with digits. The prefix ends where the statement text begins, so it
 // never holds a keyword, a remark or a quote, however the line is typed
 // (10PRINT"A  B"). The line in is followed by padding, which holds no blank
@@ -44,29 +43,13 @@ struct NumberAndPrefix {
   size_t prefixLength;
 };
 NumberAndPrefix numberAndPrefixOf(std::string_view line, const char* in) {
-  size_t i = 0;
-  LineNumber number;
-  // A plain number - the usual one - is read with its length: the skipped
-  // characters and the digits.
-  if (const auto plain = plainNumber::read(line)) {
-    number = plain->value;
-    i = static_cast<size_t>(plain->length);
-    if (i == 0) return {number, 0};
-  } else {
-    // The number goes on with a point or an exponent (10.5, 10E1=1): BASIC
-    // reads the digits alone as the line number all the same.
-    while (skippedBeforeANumber(in[i])) ++i;
-    const size_t digits = i;
-    while (isDigit(static_cast<unsigned char>(in[i]))) ++i;
-    if (i == digits) return {basicValInFull(line), 0};
-    number = basicValInFull(line.substr(0, i));
-  }
+  const LoadedLineNumber read = loadedLineNumber(line);
+  if (read.end == 0) return {read.number, 0};
   // The blanks and TABs after the digits, a block at a time.
-  for (;;) {
+  for (size_t i = read.end;; i += byteBlockSize) {
     const ByteBlock block(in + i);
     const unsigned others = ~(block.equal(' ') | block.equal('\t')).bits() & 0xFFFFu;
-    if (others != 0) return {number, i + firstPlace(others)};
-    i += byteBlockSize;
+    if (others != 0) return {read.number, i + firstPlace(others)};
   }
 }
 
@@ -106,18 +89,20 @@ LineAtHand lineAtHand(std::string_view line, Text& input, Text& output) {
   return {line, in, in + end, out, head.prefixLength, head.number};
 }
 
-// A rewritten line that holds nothing but its number - blanks or TABs,
-// digits, blanks or TABs (20'X with its remark deleted gives 20): BASIC
-// stops loading a program at such a line.
+// A rewritten line that holds nothing but its number (20'X with its remark
+// deleted gives 20): BASIC stops loading a program at such a line. The
+// loader stores the control bytes and the bytes above 127 as blanks, so
+// they count as blanks here (10 <01>REM X gives 10 <01>).
+bool storedAsBlank(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code == ' ' || (code > 0 && code < 0x20) || code >= 0x80;
+}
 bool onlyItsNumber(std::string_view line) {
-  size_t i = 0;
-  const size_t n = line.size();
-  while (i < n && isBlankOrTab(line[i])) ++i;
-  const size_t digits = i;
-  while (i < n && isDigit(static_cast<unsigned char>(line[i]))) ++i;
-  if (i == digits) return false;
-  while (i < n && isBlankOrTab(line[i])) ++i;
-  return i == n;
+  const LoadedLineNumber read = loadedLineNumber(line);
+  if (read.end == 0) return false;
+  for (size_t i = read.end; i < line.size(); ++i)
+    if (!storedAsBlank(line[i])) return false;
+  return true;
 }
 
 // Where the scan of the statement text ends: at a remark, at a NUL byte
@@ -140,10 +125,11 @@ struct ScanEnd {
   // Kept in locals: a store of a byte may alias the line's fields.
   const char* const in = line.in;
   const char* const lineEnd = line.end;
+  const char* const text = line.statementText();
   Mode mode = Mode::Statement;
   bool nothingBehind = false;
-  for (const char* at = line.statementText(); at < lineEnd; ++at) {
-    at = copyRun(out, at, lineEnd, mode, blanksGo);
+  for (const char* at = text; at < lineEnd; ++at) {
+    at = copyRun(out, text, at, lineEnd, mode, blanksGo);
     if (at == lineEnd) break;
     const char c = *at;
     switch (c) {
@@ -237,7 +223,7 @@ LineDisposition alone(std::string_view text) {
       // be joined behind the line: BASIC would not read it. A line that
       // holds nothing but its number before the NUL is a bare number to
       // BASIC, which stops loading the program there: it stays, alone.
-      const bool onlyTheNumber = out.textLength() == 0;
+      const bool onlyTheNumber = out.textLength() == 0 || onlyItsNumber(out.line());
       out.append(rest);
       return onlyTheNumber ? alone(out.line()) : combinable(out.line(), line, true);
     }

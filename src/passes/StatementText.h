@@ -39,14 +39,55 @@ inline bool wordAt(const char* at, std::string_view lowerWord) {
   return true;
 }
 
-// REM and DATA begin a statement only as words of their own. Directly after
-// a letter they are part of a name (PREMIUM, NDATA). After digits and points
-// it is what precedes them that counts: a name goes on (X1REM, A.REM), a
-// number has ended (GOSUB 100REM). The line begins at `line`.
-inline bool beginsWord(const char* line, const char* at) {
+// Whether a word begins at `at`, which a letter may precede: after digits
+// and points it is what precedes them that counts. A name goes on through
+// them (X1REM, A.REM), a number has ended (GOSUB 100REM).
+inline bool nothingNameLikeBefore(const char* line, const char* at) {
   const char* p = at;
   while (p > line && (isDigit(static_cast<unsigned char>(p[-1])) || p[-1] == '.')) --p;
   return p == line || !isLetter(static_cast<unsigned char>(p[-1]));
+}
+
+// The keywords written with a $, in lower case without it.
+inline constexpr std::array<std::string_view, 15> dollarKeywords{
+    "chr", "date", "hex", "inkey", "left", "mid", "mkd", "mki",
+    "mks", "oct", "right", "space", "str", "string", "time"};
+
+// The letters from `from` to the $ at `dollar` are a keyword written with a
+// $, in any case, standing as a word of its own, or behind FN or USR, after
+// which a word is read afresh (FNCHR$).
+inline bool isDollarKeyword(const char* line, const char* from, const char* dollar) {
+  if (!nothingNameLikeBefore(line, from)) return false;
+  for (int prefixes = 0; prefixes < 2; ++prefixes) {
+    const auto length = static_cast<std::size_t>(dollar - from);
+    for (const std::string_view word : dollarKeywords)
+      if (word.size() == length && wordAt(from, word)) return true;
+    if (length > 2 && wordAt(from, "fn")) from += 2;
+    else if (length > 3 && wordAt(from, "usr")) from += 3;
+    else return false;
+  }
+  return false;
+}
+
+// A keyword written with a $ with a letter, digit or point right after it
+// is a name to the interpreter, and so is what follows up to the end of the
+// word (CHR$REM, CHR$1REM): `p` lies past the $ at p[-1].
+inline bool continuesDollarKeyword(const char* line, const char* p) {
+  const char* const dollar = p - 1;
+  const char* from = dollar;
+  while (from > line && isLetter(static_cast<unsigned char>(from[-1]))) --from;
+  return from < dollar && isDollarKeyword(line, from, dollar);
+}
+
+// REM and DATA begin a statement only as words of their own. Directly after
+// a letter they are part of a name (PREMIUM, NDATA), and so they are after
+// a keyword written with a $ (CHR$REM). The line begins at `line`.
+inline bool beginsWord(const char* line, const char* at) {
+  const char* p = at;
+  while (p > line && (isDigit(static_cast<unsigned char>(p[-1])) || p[-1] == '.')) --p;
+  if (p == line) return true;
+  if (p[-1] == '$') return !continuesDollarKeyword(line, p);
+  return !isLetter(static_cast<unsigned char>(p[-1]));
 }
 
 // The word of `length` letters at `at` runs on into a longer name:

@@ -192,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{off, on, "20'X", Kind::Drop, "", 0, 1},
         RewriteCase{on, on, " 30REM X", Kind::Drop, "", 0, 1},
         RewriteCase{off, on, "40:'X", Kind::Combine, "40:", 0, 1},
-        RewriteCase{off, on, "50 5'X", Kind::Combine, "50 5", 0, 1},
+        // Digits after the number's blank go on with it: 50 5 is line 505.
+        RewriteCase{off, on, "50 5'X", Kind::Drop, "", 0, 1},
         // REM and DATA from the last place of a block on.
         RewriteCase{on, on, "40 X=1234567890123:REM X", Kind::Combine, "40 X=1234567890123:", 0, 1},
         RewriteCase{on, on, "50 X=1234567890123:DATA 1 , 2", Kind::Combine,

@@ -155,7 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
         // LIST, LLIST and EDIT name their lines as DELETE does.
         ScanCase{"180 LIST 20-30:llist -40:Edit 50", {20, 30, 40, 50}},
         ScanCase{"181 LIST 60-:LIST:LIST 70,\"LPT1:\"", {60, 70}},
-        ScanCase{"120 GOTO 1.5", {1.5}},
+        // The interpreter reads the line number up to the point: GOTO 1.5
+        // jumps to line 1; what VAL reads is taken too.
+        ScanCase{"120 GOTO 1.5", {1.5, 1}},
         ScanCase{"130 PRINT 1,2,3", {}},
         ScanCase{":", {}}),
     gronch::testing::NameByLine{});
