@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "basictext/BasicText.h"
+#include "passes/LoadedLineNumber.h"
 
 namespace gronch {
 namespace {
@@ -32,7 +33,8 @@ std::function<bool(std::string_view line)> protectedLineTest(const RunState& run
   ProtectSet protect = run.protect;
   protect.orderAscending();
   return [protect = std::move(protect)](std::string_view line) {
-    return protect.protectStep(basicVal(line)) == Protection::Protected;
+    // The line's number as the rewriter reads it, as the loader does.
+    return protect.protectStep(loadedLineNumber(line).number) == Protection::Protected;
   };
 }
 
