@@ -42,15 +42,28 @@ struct NumberAndPrefix {
   LineNumber number;
   size_t prefixLength;
 };
-NumberAndPrefix numberAndPrefixOf(std::string_view line, const char* in) {
-  const LoadedLineNumber read = loadedLineNumber(line);
-  if (read.end == 0) return {read.number, 0};
-  // The blanks and TABs after the digits, a block at a time.
-  for (size_t i = read.end;; i += byteBlockSize) {
+// The blanks and TABs from `from` on, a block at a time: where they end.
+size_t blanksEnd(const char* in, size_t from) {
+  for (size_t i = from;; i += byteBlockSize) {
     const ByteBlock block(in + i);
     const unsigned others = ~(block.equal(' ') | block.equal('\t')).bits() & 0xFFFFu;
-    if (others != 0) return {read.number, i + firstPlace(others)};
+    if (others != 0) return i + firstPlace(others);
   }
+}
+
+NumberAndPrefix numberAndPrefixOf(std::string_view line, const char* in) {
+  // The usual line number, plain and short, followed by blanks and then no
+  // digit, is read at once.
+  if (const auto plain = plainNumber::read(line);
+      plain && plain->length > 0 && plain->length <= loadedLineDigits && plain->value <= highestLoadedLine) {
+    const auto digitsEnd = static_cast<size_t>(plain->length);
+    const size_t prefixEnd = blanksEnd(in, digitsEnd);
+    if (prefixEnd == digitsEnd || !isDigit(static_cast<unsigned char>(in[prefixEnd])))
+      return {plain->value, prefixEnd};
+  }
+  const LoadedLineNumber read = loadedLineNumber(line);
+  if (read.end == 0) return {read.number, 0};
+  return {read.number, blanksEnd(in, read.end)};
 }
 
 // The line being rewritten and where its parts lie in the rewriter's buffers.
@@ -230,6 +243,11 @@ LineDisposition alone(std::string_view text) {
     case Stop::LineEnd:
       break;
   }
+  // A line of nothing but its number (20, 30 <01>) ends the loading of the
+  // program: it stays, alone, and joins nothing onto the lines before it.
+  const char first = out.textLength() == 0 ? ' ' : out.line()[static_cast<size_t>(line.prefix())];
+  if (storedAsBlank(first) && onlyItsNumber(out.line())) [[unlikely]]
+    return alone(out.line());
   // A quote opened inside DATA is part of the item (DATA 12" PIZZA), and
   // BASIC reads the item on to the end of the line: no quote is added, and
   // nothing may be joined behind the line.

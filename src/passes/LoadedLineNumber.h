@@ -32,16 +32,27 @@ inline bool isBlankOrTabAt(std::string_view line, std::size_t i) {
 
 LoadedLineNumber loadedLineNumberInFull(std::string_view line);
 
+// Whether the plain number VAL read from `line`, `read` bytes of it, is
+// what the loader reads there: at most five digits, at most 65529, and no
+// digit after the blanks behind it.
+inline bool readAsLoaded(std::string_view line, BasicValRead read) {
+  const auto end = static_cast<std::size_t>(read.length);
+  const auto isDigitAt = [line](std::size_t i) { return line[i] >= '0' && line[i] <= '9'; };
+  if (read.value > highestLoadedLine) return false;
+  if (end > static_cast<std::size_t>(loadedLineDigits) && isDigitAt(end - 1 - loadedLineDigits)) return false;
+  // Most often a blank and a letter follow: a code above "9" is no blank,
+  // TAB or digit.
+  if (end + 1 < line.size() && line[end + 1] > '9') return true;
+  if (!isBlankOrTabAt(line, end)) return true;
+  std::size_t after = end + 1;
+  while (isBlankOrTabAt(line, after)) ++after;
+  return after == line.size() || !isDigitAt(after);
+}
+
 inline LoadedLineNumber loadedLineNumber(std::string_view line) {
   if (const auto plain = plainNumber::read(line)) {
-    const auto end = static_cast<std::size_t>(plain->length);
-    if (end == 0) return {plain->value, 0};
-    // A digit after the blanks behind the number would go on with it.
-    std::size_t after = end;
-    while (isBlankOrTabAt(line, after)) ++after;
-    const bool digitFollows = after > end && after < line.size() && line[after] >= '0' && line[after] <= '9';
-    if (end <= static_cast<std::size_t>(loadedLineDigits) && plain->value <= highestLoadedLine && !digitFollows)
-      return {plain->value, end};
+    if (plain->length == 0) return {plain->value, 0};
+    if (readAsLoaded(line, *plain)) return {plain->value, static_cast<std::size_t>(plain->length)};
   }
   return loadedLineNumberInFull(line);
 }

@@ -413,7 +413,9 @@ inline void ReferenceScanner::scanNumberList(std::string_view line, size_t from)
   // keyword with no number after it (RETURN, RESUME, RUN alone) records
   // nothing; a written 0 is line 0, and the list goes on after it.
   for (;;) {
-    const BasicValRead read = readBasicVal(line.substr(std::min(from, line.size())));
+    const std::string_view rest = line.substr(std::min(from, line.size()));
+    const auto plain = plainNumber::read(rest);
+    const BasicValRead read = plain ? *plain : readBasicValInFull(rest);
     if (read.length == 0) {
       showReferenceCount();
       return;
@@ -421,7 +423,8 @@ inline void ReferenceScanner::scanNumberList(std::string_view line, size_t from)
     const LineNumber v = read.value;
     record(v);
     if (v < 0) return;  // a negative value starts no list
-    if (const auto asRead = lineNumberAsReadAt(line, from, v)) record(asRead->value);
+    if (!plain || !readAsLoaded(rest, read))
+      if (const auto asRead = lineNumberAsReadAt(line, from, v)) record(asRead->value);
     // The list goes on only while a comma comes before the colon that
     // ends the statement: whichever of the two is met first. The number
     // itself holds neither.

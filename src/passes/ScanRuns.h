@@ -161,10 +161,19 @@ template <unsigned (*stops)(const char*)>
 // GO, two blanks or more and TO is GOTO to the interpreter, one blank and
 // SUB GOSUB: the first blank of such a run stays (the last one stays as any
 // blank between two letters), so that GO  TOX does not become the names GO
-// TOX, nor GO  SUB the GOSUB of GO SUB. The statement text begins at
-// `text`.
+// TOX, nor GO  SUB the GOSUB of GO SUB. After a letter GO is part of a
+// name, but for the E or D after a digit or a point, which may end a number
+// (9DGO is 9D and GO); after digits and points it may be (X1GO) or not
+// (1E.5GO). Where it may not be, the blanks stay. The statement text begins
+// at `text`.
+inline bool partOfAName(const char* text, const char* go) {
+  if (go == text || !isLetter(static_cast<unsigned char>(go[-1]))) return false;
+  const bool exponent = isLetterInAnyCase(go[-1], 'e') || isLetterInAnyCase(go[-1], 'd');
+  return !exponent || go - 1 == text || !(isDigit(static_cast<unsigned char>(go[-2])) || go[-2] == '.');
+}
 inline bool keepsGoBlanks(const char* text, const char* blank) {
-  if (!wordAt(blank - 2, "go") || !nothingNameLikeBefore(text, blank - 2)) return false;
+  const char* const go = blank - 2;
+  if (!wordAt(go, "go") || partOfAName(text, go)) return false;
   const char* next = blank;
   while (*next == ' ') ++next;
   return wordAt(next, "to") || wordAt(next, "sub");
