@@ -163,11 +163,17 @@ template <unsigned (*stops)(const char*)>
 // blank between two letters), so that GO  TOX does not become the names GO
 // TOX, nor GO  SUB the GOSUB of GO SUB. After a letter GO is part of a
 // name, but for the E or D after a digit or a point, which may end a number
-// (9DGO is 9D and GO); after digits and points it may be (X1GO) or not
-// (1E.5GO). Where it may not be, the blanks stay. The statement text begins
-// at `text`.
+// (9DGO is 9D and GO), and the last digit of a &H constant (&HFGO); after
+// digits and points it may be (X1GO) or not (1E.5GO). Where it may not be,
+// the blanks stay. The statement text begins at `text`.
+inline bool isHexDigit(char c) {
+  return isDigit(static_cast<unsigned char>(c)) || (static_cast<char>(c | caseBit) >= 'a' && static_cast<char>(c | caseBit) <= 'f');
+}
 inline bool partOfAName(const char* text, const char* go) {
   if (go == text || !isLetter(static_cast<unsigned char>(go[-1]))) return false;
+  const char* hex = go;
+  while (hex > text && isHexDigit(hex[-1])) --hex;
+  if (hex - text >= 2 && isLetterInAnyCase(hex[-1], 'h') && hex[-2] == '&') return false;
   const bool exponent = isLetterInAnyCase(go[-1], 'e') || isLetterInAnyCase(go[-1], 'd');
   return !exponent || go - 1 == text || !(isDigit(static_cast<unsigned char>(go[-2])) || go[-2] == '.');
 }

@@ -79,15 +79,31 @@ inline bool continuesDollarKeyword(const char* line, const char* p) {
   return from < dollar && isDollarKeyword(line, from, dollar);
 }
 
+// GO SUB with one blank is GOSUB, and GO TO with two blanks or more GOTO,
+// whatever follows: a word begins right after them (GO SUBREM X is GOSUB
+// and a remark). `p` lies past the letters of SUB or TO.
+inline bool endsGoWord(const char* line, const char* p) {
+  const auto goAt = [line](const char* go) {
+    return go >= line && wordAt(go, "go") && nothingNameLikeBefore(line, go);
+  };
+  if (p - line >= 6 && wordAt(p - 3, "sub") && p[-4] == ' ') return goAt(p - 6);
+  if (p - line < 6 || !wordAt(p - 2, "to") || p[-3] != ' ' || p[-4] != ' ') return false;
+  const char* blanks = p - 4;
+  while (blanks > line && blanks[-1] == ' ') --blanks;
+  return goAt(blanks - 2);
+}
+
 // REM and DATA begin a statement only as words of their own. Directly after
-// a letter they are part of a name (PREMIUM, NDATA), and so they are after
-// a keyword written with a $ (CHR$REM). The line begins at `line`.
+// a letter they are part of a name (PREMIUM, NDATA), but for the SUB of GO
+// SUB and the TO of GO  TO; and they are so after a keyword written with a
+// $ (CHR$REM). The line begins at `line`.
 inline bool beginsWord(const char* line, const char* at) {
   const char* p = at;
   while (p > line && (isDigit(static_cast<unsigned char>(p[-1])) || p[-1] == '.')) --p;
   if (p == line) return true;
   if (p[-1] == '$') return !continuesDollarKeyword(line, p);
-  return !isLetter(static_cast<unsigned char>(p[-1]));
+  if (!isLetter(static_cast<unsigned char>(p[-1]))) return true;
+  return endsGoWord(line, p);
 }
 
 // The word of `length` letters at `at` runs on into a longer name:

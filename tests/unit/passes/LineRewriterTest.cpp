@@ -120,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{on, off, "82 PRINT GO  ;X", Kind::Combine, "82 PRINT GO;X", 2, 0},
         RewriteCase{on, off, "83 XGO  TOX", Kind::Combine, "83 XGO TOX", 1, 0},
         RewriteCase{on, off, "85 X=9DGO  TOX", Kind::Combine, "85 X=9DGO  TOX", 0, 0},
+        RewriteCase{on, off, "86 X=&HEGO  TOX", Kind::Combine, "86 X=&HEGO  TOX", 0, 0},
         RewriteCase{on, off, "84 GO TO 10", Kind::Combine, "84 GO TO 10", 0, 0},
         RewriteCase{on, off, "20 IF A = 1 THEN GOTO 50", Kind::Combine, "20 IF A=1 THEN GOTO 50", 2,
                     0},
@@ -219,6 +220,11 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{off, on, "64 PRINT A$REM X", Kind::Combine, "64 PRINT A$", 0, 1},
         RewriteCase{off, on, "65 X$=XCHR$REM X", Kind::Combine, "65 X$=XCHR$", 0, 1},
         RewriteCase{off, on, "66 X$=CHR$A$REM X", Kind::Combine, "66 X$=CHR$A$", 0, 1},
+        // GO SUB and GO  TO are keywords whatever follows them.
+        RewriteCase{off, on, "67 GO SUBREM X", Kind::Combine, "67 GO SUB", 0, 1},
+        RewriteCase{off, on, "68 GO  TO1REM X", Kind::Combine, "68 GO  TO1", 0, 1},
+        RewriteCase{on, on, "69 GO SUBDATA 1 , 2", Kind::Combine, "69 GO SUBDATA 1 , 2", 0, 0},
+        RewriteCase{off, on, "70 GO TOREM X", Kind::Combine, "70 GO TOREM X", 0, 0},
         // REM and DATA from the last place of a block on.
         RewriteCase{on, on, "40 X=1234567890123:REM X", Kind::Combine, "40 X=1234567890123:", 0, 1},
         RewriteCase{on, on, "50 X=1234567890123:DATA 1 , 2", Kind::Combine,
