@@ -121,7 +121,26 @@ bool onlyItsNumber(std::string_view line) {
 // Where the scan of the statement text ends: at a remark, at a NUL byte
 // (BASIC reads a line up to a NUL, if it holds one, and no further), or at
 // the end of the line.
-enum class Stop { Remark, Nul, LineEnd };
+enum class Stop { Remark, Nul, LineEnd, Unsure };
+
+// REM or DATA right behind digits that the interpreter may read as a number
+// or as characters, which the rewriter cannot tell apart: behind an E or D
+// that follows digits (X=1E5REM is a number and a remark, PRINT X 1E5REM
+// the characters 1 and a name, as digits after a name are characters), and
+// DATA right behind digits (X=1DATA is 1D and ATA, GOSUB 100DATA a line
+// number and DATA). Such a line is kept from there on as it stands. The
+// statement text begins at `text`.
+bool unsureBehindDigits(const char* text, const char* at) {
+  const bool rem = wordAt(at, "rem") && !runsOn(at, 3);
+  const bool data = wordAt(at, "data") && !runsOn(at, 4);
+  if (!rem && !data) return false;
+  const char* p = at;
+  while (p > text && (isDigit(static_cast<unsigned char>(p[-1])) || p[-1] == '.')) --p;
+  if (data && p < at && nothingNameLikeBefore(text, at)) return true;
+  if (p - text < 2 || !(isLetterInAnyCase(p[-1], 'e') || isLetterInAnyCase(p[-1], 'd'))) return false;
+  if (!isDigit(static_cast<unsigned char>(p[-2])) && p[-2] != '.') return false;
+  return nothingNameLikeBefore(text, p - 1);
+}
 
 struct ScanEnd {
   Stop stop;
@@ -151,6 +170,8 @@ struct ScanEnd {
       case '"':
       case ':': break;
       default:  // R or D in a statement, in any case
+        if (unsureBehindDigits(text, at)) [[unlikely]]
+          return {Stop::Unsure, at, mode, nothingBehind};
         if (keywordAt(in, at, "rem")) {
           if (!runsOn(at, 3)) return {Stop::Remark, at, mode, nothingBehind};
           // REMAINDER, REM5, REM.X are names to the interpreter. Older
@@ -228,7 +249,10 @@ LineDisposition alone(std::string_view text) {
   switch (end.stop) {
     case Stop::Remark:
       if (deleteRemarks) return withoutTheRemark(end, out, line, ctx);
-      // The remark is kept as it stands, and the line stands alone.
+      [[fallthrough]];
+    case Stop::Unsure:
+      // The remark, or what may be one, is kept as it stands, and the line
+      // stands alone.
       out.append(rest);
       return alone(out.line().substr(0, static_cast<size_t>(maxLineLength)));
     case Stop::Nul: {

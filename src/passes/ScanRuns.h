@@ -182,7 +182,9 @@ inline bool keepsGoBlanks(const char* text, const char* blank) {
   if (!wordAt(go, "go") || partOfAName(text, go)) return false;
   const char* next = blank;
   while (*next == ' ') ++next;
-  return wordAt(next, "to") || wordAt(next, "sub");
+  // With one blank GO TO is GOTO too where no letter, digit or point
+  // follows TO (GO TO 110): there the blanks shrink.
+  return (wordAt(next, "to") && continuesWord(static_cast<unsigned char>(next[2]))) || wordAt(next, "sub");
 }
 
 // The blank at `at`, the place-th of its block, up to which the run has

@@ -114,14 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Before the opening quote the blank goes; inside the literal it stays.
         RewriteCase{on, off, "10 PRINT \"A  B\" ,  X", Kind::Combine, "10 PRINT\"A  B\",X", 4, 0},
         // GO, two blanks or more and TO is GOTO, GO, two blanks and SUB no
-        // GOSUB: two blanks stay. Not after another name, nor before others.
+        // GOSUB: two blanks stay. Not after another name, nor before others,
+        // nor before a TO that no letter, digit or point follows.
         RewriteCase{on, off, "80 GO  TOX", Kind::Combine, "80 GO  TOX", 0, 0},
         RewriteCase{on, off, "81 go   sub 10", Kind::Combine, "81 go  sub 10", 1, 0},
         RewriteCase{on, off, "82 PRINT GO  ;X", Kind::Combine, "82 PRINT GO;X", 2, 0},
         RewriteCase{on, off, "83 XGO  TOX", Kind::Combine, "83 XGO TOX", 1, 0},
         RewriteCase{on, off, "85 X=9DGO  TOX", Kind::Combine, "85 X=9DGO  TOX", 0, 0},
         RewriteCase{on, off, "86 X=&HEGO  TOX", Kind::Combine, "86 X=&HEGO  TOX", 0, 0},
-        RewriteCase{on, off, "84 GO TO 10", Kind::Combine, "84 GO TO 10", 0, 0},
+        RewriteCase{on, off, "84 GO  TO 10", Kind::Combine, "84 GO TO 10", 1, 0},
         RewriteCase{on, off, "20 IF A = 1 THEN GOTO 50", Kind::Combine, "20 IF A=1 THEN GOTO 50", 2,
                     0},
         // The DATA part is copied up to the colon, then deletion resumes.
@@ -220,6 +221,13 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{off, on, "64 PRINT A$REM X", Kind::Combine, "64 PRINT A$", 0, 1},
         RewriteCase{off, on, "65 X$=XCHR$REM X", Kind::Combine, "65 X$=XCHR$", 0, 1},
         RewriteCase{off, on, "66 X$=CHR$A$REM X", Kind::Combine, "66 X$=CHR$A$", 0, 1},
+        // Behind digits and an E or D, and DATA right behind digits, what
+        // the interpreter reads depends on what stands before the digits:
+        // the line is kept from there on as it stands.
+        RewriteCase{on, on, "71 X = 1E5REM A  B", Kind::WriteAlone, "71 X=1E5REM A  B", 2, 0},
+        RewriteCase{on, on, "72 PRINT X 4.0D DATA 1 , 2", Kind::Combine, "72 PRINT X 4.0D DATA 1 , 2", 0, 0},
+        RewriteCase{on, on, "73 X = 1DATA 1 , 2", Kind::WriteAlone, "73 X=1DATA 1 , 2", 2, 0},
+        RewriteCase{on, on, "74 X = A1E5REM  B", Kind::Combine, "74 X=A1E5REM B", 3, 0},
         // GO SUB and GO  TO are keywords whatever follows them.
         RewriteCase{off, on, "67 GO SUBREM X", Kind::Combine, "67 GO SUB", 0, 1},
         RewriteCase{off, on, "68 GO  TO1REM X", Kind::Combine, "68 GO  TO1", 0, 1},
