@@ -121,7 +121,7 @@ bool onlyItsNumber(std::string_view line) {
 // Where the scan of the statement text ends: at a remark, at a NUL byte
 // (BASIC reads a line up to a NUL, if it holds one, and no further), or at
 // the end of the line.
-enum class Stop { Remark, Nul, LineEnd, Unsure };
+enum class Stop { Remark, Nul, LineEnd };
 
 // REM or DATA right behind digits that the interpreter may read as a number
 // or as characters, which the rewriter cannot tell apart: behind an E or D
@@ -130,7 +130,12 @@ enum class Stop { Remark, Nul, LineEnd, Unsure };
 // DATA right behind digits (X=1DATA is 1D and ATA, GOSUB 100DATA a line
 // number and DATA). Such a line is kept from there on as it stands. The
 // statement text begins at `text`.
-bool unsureBehindDigits(const char* text, const char* at) {
+bool mayBeUnsure(const char* text, const char* at) {
+  if (at == text) return false;
+  const char before = static_cast<char>(at[-1] | caseBit);
+  return isDigit(static_cast<unsigned char>(at[-1])) || at[-1] == '.' || before == 'e' || before == 'd';
+}
+[[gnu::noinline]] bool unsureBehindDigits(const char* text, const char* at) {
   const bool rem = wordAt(at, "rem") && !runsOn(at, 3);
   const bool data = wordAt(at, "data") && !runsOn(at, 4);
   if (!rem && !data) return false;
@@ -148,6 +153,8 @@ struct ScanEnd {
   Mode mode;
   // A name that begins with REM was met: nothing may be joined behind the line.
   bool takesNothingBehind;
+  // At a remark: one the interpreter may read otherwise, which is kept.
+  bool unsure = false;
 };
 
 // Scans the statement text: each run copies what needs no closer look, and
@@ -170,14 +177,14 @@ struct ScanEnd {
       case '"':
       case ':': break;
       default:  // R or D in a statement, in any case
-        if (unsureBehindDigits(text, at)) [[unlikely]]
-          return {Stop::Unsure, at, mode, nothingBehind};
         if (keywordAt(in, at, "rem")) {
           if (!runsOn(at, 3)) return {Stop::Remark, at, mode, nothingBehind};
           // REMAINDER, REM5, REM.X are names to the interpreter. Older
           // BASICs read a remark there, so nothing is joined behind such a
           // line.
           nothingBehind = true;
+        } else if (mayBeUnsure(text, at) && unsureBehindDigits(text, at)) [[unlikely]] {
+          return {Stop::Remark, at, mode, nothingBehind, true};
         }
     }
     mode = modeAfter(mode, in, at);
@@ -248,9 +255,7 @@ LineDisposition alone(std::string_view text) {
   const std::string_view rest(end.at, static_cast<size_t>(line.end - end.at));
   switch (end.stop) {
     case Stop::Remark:
-      if (deleteRemarks) return withoutTheRemark(end, out, line, ctx);
-      [[fallthrough]];
-    case Stop::Unsure:
+      if (deleteRemarks && !end.unsure) return withoutTheRemark(end, out, line, ctx);
       // The remark, or what may be one, is kept as it stands, and the line
       // stands alone.
       out.append(rest);

@@ -182,9 +182,11 @@ inline bool keepsGoBlanks(const char* text, const char* blank) {
   if (!wordAt(go, "go") || partOfAName(text, go)) return false;
   const char* next = blank;
   while (*next == ' ') ++next;
-  // With one blank GO TO is GOTO too where no letter, digit or point
-  // follows TO (GO TO 110): there the blanks shrink.
-  return (wordAt(next, "to") && continuesWord(static_cast<unsigned char>(next[2]))) || wordAt(next, "sub");
+  // With one blank GO TO is GOTO too where a character follows TO that is
+  // no letter, digit or point (GO TO 110): there the blanks shrink. Not at
+  // the end of the line, where the padding lies, nor before a control byte.
+  const auto after = static_cast<unsigned char>(next[2]);
+  return (wordAt(next, "to") && (continuesWord(after) || after < ' ')) || wordAt(next, "sub");
 }
 
 // The blank at `at`, the place-th of its block, up to which the run has
