@@ -129,7 +129,8 @@ enum class Stop { Remark, Nul, LineEnd };
 // the characters 1 and a name, as digits after a name are characters), and
 // DATA right behind digits (X=1DATA is 1D and ATA, GOSUB 100DATA a line
 // number and DATA). Such a line is kept from there on as it stands. The
-// statement text begins at `text`.
+// statement text begins at `text`. The quick test of the character before
+// comes first; the closer look is kept out of the scan's loop.
 bool mayBeUnsure(const char* text, const char* at) {
   if (at == text) return false;
   const char before = static_cast<char>(at[-1] | caseBit);
