@@ -184,9 +184,11 @@ inline bool keepsGoBlanks(const char* text, const char* blank) {
   while (*next == ' ') ++next;
   // With one blank GO TO is GOTO too where a character follows TO that is
   // no letter, digit or point (GO TO 110): there the blanks shrink. Not at
-  // the end of the line, where the padding lies, nor before a control byte.
+  // the end of the line, where the padding lies, nor before a control byte
+  // or a remark mark, which may go with the remark.
   const auto after = static_cast<unsigned char>(next[2]);
-  return (wordAt(next, "to") && (continuesWord(after) || after < ' ')) || wordAt(next, "sub");
+  return (wordAt(next, "to") && (continuesWord(after) || after < ' ' || after == '\'')) ||
+         wordAt(next, "sub");
 }
 
 // The blank at `at`, the place-th of its block, up to which the run has

@@ -124,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{on, off, "86 X=&HEGO  TOX", Kind::Combine, "86 X=&HEGO  TOX", 0, 0},
         RewriteCase{on, off, "84 GO  TO 10", Kind::Combine, "84 GO TO 10", 1, 0},
         RewriteCase{on, off, "87 PRINT:GO  TO", Kind::Combine, "87 PRINT:GO  TO", 0, 0},
+        RewriteCase{on, on, "88 PRINT:GO  TO'X", Kind::Combine, "88 PRINT:GO  TO", 0, 1},
         RewriteCase{on, off, "20 IF A = 1 THEN GOTO 50", Kind::Combine, "20 IF A=1 THEN GOTO 50", 2,
                     0},
         // The DATA part is copied up to the colon, then deletion resumes.
