@@ -256,7 +256,10 @@ LineDisposition alone(std::string_view text) {
   const std::string_view rest(end.at, static_cast<size_t>(line.end - end.at));
   switch (end.stop) {
     case Stop::Remark:
-      if (deleteRemarks && !end.unsure) return withoutTheRemark(end, out, line, ctx);
+      // GO TO'X is GOTO; GO TO at the end of the line is not: such a remark
+      // is kept.
+      if (deleteRemarks && !end.unsure && !(end.mode == Mode::Statement && endsInGoBlankTo(out.line())))
+        return withoutTheRemark(end, out, line, ctx);
       // The remark, or what may be one, is kept as it stands, and the line
       // stands alone.
       out.append(rest);
@@ -287,7 +290,9 @@ LineDisposition alone(std::string_view text) {
   // for BASIC to load; so long a line gets nothing joined behind it anyway.
   if (end.mode == Mode::String && out.line().size() + 1 <= static_cast<size_t>(maxLineLength))
     out.put('"');
-  return combinable(out.line(), line, end.takesNothingBehind);
+  // GO TO at the end of the line would become GOTO behind it.
+  const bool goAndTo = end.mode == Mode::Statement && endsInGoBlankTo(out.line());
+  return combinable(out.line(), line, end.takesNothingBehind || goAndTo);
 }
 
 }  // namespace

@@ -93,6 +93,16 @@ inline bool endsGoWord(const char* line, const char* p) {
   return goAt(blanks - 2);
 }
 
+// The text ends in GO, one blank and TO, which the interpreter reads as
+// GOTO only where a character follows that is no letter, digit or point:
+// at the end of the line it is GO and TO, behind a colon or a remark mark
+// GOTO.
+inline bool endsInGoBlankTo(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n < 5 || !isLetterInAnyCase(text[n - 1], 'o')) return false;
+  return wordAt(text.data() + n - 5, "go") && text[n - 3] == ' ' && wordAt(text.data() + n - 2, "to");
+}
+
 // REM and DATA begin a statement only as words of their own. Directly after
 // a letter they are part of a name (PREMIUM, NDATA), but for the SUB of GO
 // SUB and the TO of GO  TO; and they are so after a keyword written with a

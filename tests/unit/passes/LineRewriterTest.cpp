@@ -125,6 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{on, off, "84 GO  TO 10", Kind::Combine, "84 GO TO 10", 1, 0},
         RewriteCase{on, off, "87 PRINT:GO  TO", Kind::Combine, "87 PRINT:GO  TO", 0, 0},
         RewriteCase{on, on, "88 PRINT:GO  TO'X", Kind::Combine, "88 PRINT:GO  TO", 0, 1},
+        // GO TO at the end of the line is GO and TO, behind a colon or a
+        // remark mark GOTO: nothing is joined behind it, its remark stays.
+        RewriteCase{on, on, "89 X=GO TO", Kind::Combine, "89 X=GO TO", 0, 0, true},
+        RewriteCase{on, on, "90 X=GO TO'X", Kind::WriteAlone, "90 X=GO TO'X", 0, 0},
         RewriteCase{on, off, "20 IF A = 1 THEN GOTO 50", Kind::Combine, "20 IF A=1 THEN GOTO 50", 2,
                     0},
         // The DATA part is copied up to the colon, then deletion resumes.
