@@ -558,7 +558,9 @@ void ReferenceScanner::scanLineRange(std::string_view line, size_t i) {
   // first number.
   while (i < line.size() && (isBlank(line[i]) || isDigit(line[i]))) ++i;
   if (i < line.size() && line[i] == '-') {
-    // DELETE 1000- runs to the end of the program: it has no last line.
+    // DELETE 1000- runs to the end of the program: it has no last line. The
+    // interpreter reads a line number after more signs too (DELETE --10).
+    while (i + 1 < line.size() && line[i + 1] == '-') ++i;
     last = unsignedNumberAt(line, i + 1);
     lastAsRead.reset();
     if (last) {

@@ -164,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"122 ON X GOTO 1\t0, 2 0", {1, 10, 2, 20}},
         ScanCase{"123 GOTO 6553 0:RUN 100000", {6553, 100000, 10000}},
         ScanCase{"124 DELETE 1 0-2 0:CHAIN \"X\",4 0", {1, 10, 2, 20, 4, 40}},
+        ScanCase{"125 DELETE --10", {10}},
         ScanCase{"130 PRINT 1,2,3", {}},
         ScanCase{":", {}}),
     gronch::testing::NameByLine{});
