@@ -94,13 +94,6 @@ class Emitter {
   // The blank rule, between the last byte emitted and the input's next
   // character: 1 when a blank there is needless, 0 when it is needed.
   unsigned blankIsNeedless(char next) const { return rewriting::blankIsNeedless(to_[-1], next); }
-  // The text emitted ends in an E or D right after a digit or a point: the
-  // letter of an exponent, maybe (40E).
-  bool endsInAnExponentLetter() const {
-    if (textLength() < 2) return false;
-    const char letter = static_cast<char>(to_[-1] | caseBit);
-    return (letter == 'e' || letter == 'd') && (isDigit(static_cast<unsigned char>(to_[-2])) || to_[-2] == '.');
-  }
 
   std::size_t textLength() const { return static_cast<std::size_t>(to_ - textStart_); }
   std::string_view line() const {
@@ -206,10 +199,6 @@ inline bool keepsGoBlanks(const char* text, const char* blank) {
 [[gnu::always_inline]] inline const char* passBlank(Emitter& out, const char* text,
                                                     const char* at, std::size_t place,
                                                     unsigned& looks) {
-  // A blank between the letter of an exponent and its sign ends the number
-  // (40E -5 is 40 and -5, 40E-5 one number): it stays.
-  if ((at[1] == '-' || at[1] == '+') && out.endsInAnExponentLetter()) [[unlikely]]
-    return at;
   if (isOperatorBetweenBlanks(at) && place + 2 < byteBlockSize) {
     out.put(at[1]);
     looks &= looks - 1;

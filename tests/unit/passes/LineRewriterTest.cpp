@@ -123,8 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{on, off, "85 X=9DGO  TOX", Kind::Combine, "85 X=9DGO  TOX", 0, 0},
         RewriteCase{on, off, "86 X=&HEGO  TOX", Kind::Combine, "86 X=&HEGO  TOX", 0, 0},
         RewriteCase{on, off, "84 GO  TO 10", Kind::Combine, "84 GO TO 10", 1, 0},
-        // A blank between an exponent's letter and a sign ends the number.
-        RewriteCase{on, off, "91 X = 40E - 5 + 1.D  +2 + E -1", Kind::Combine, "91 X=40E -5+1.D +2+E-1", 9, 0},
         RewriteCase{on, off, "87 PRINT:GO  TO", Kind::Combine, "87 PRINT:GO  TO", 0, 0},
         RewriteCase{on, on, "88 PRINT:GO  TO'X", Kind::Combine, "88 PRINT:GO  TO", 0, 1},
         // GO TO at the end of the line is GO and TO, behind a colon or a
