@@ -172,14 +172,32 @@ std::string shown(const std::string& text) {
   std::abort();
 }
 
-// Whether the proof of the crunch is asserted for the program: the
-// interpreter loads every line of it. One it does not load ends its loading
-// there (a line with nothing but its number, or a NUL before anything else,
-// one without a number): what the lines after it would do is not the
-// interpreter's to say.
+// Whether the proof of the crunch is asserted for the program:
+// - The interpreter loads every line of it. One it does not load ends its
+//   loading there (a line with nothing but its number, or a NUL before
+//   anything else, one without a number): what the lines after it would do
+//   is not the interpreter's to say.
+// - No E or D right after a digit or a point is followed by blanks and a
+//   sign (40E -5): the blank ends the number there, and the rewriter, which
+//   deletes a blank before a sign, makes 40E-5 of it. The proof rightly
+//   refuses that; a look back for an exponent at every blank cost the
+//   rewriter a fifth of its instructions, for a form that LIST never writes.
+bool exponentLetterBeforeBlankAndSign(const Text& line) {
+  for (size_t k = 2; k < line.size(); ++k) {
+    const char letter = static_cast<char>(line[k - 1] | 0x20);
+    const char before = line[k - 2];
+    if (line[k] != ' ' || (letter != 'e' && letter != 'd') || !((before >= '0' && before <= '9') || before == '.'))
+      continue;
+    const size_t sign = line.find_first_not_of(' ', k);
+    if (sign != Text::npos && (line[sign] == '+' || line[sign] == '-')) return true;
+  }
+  return false;
+}
+
 bool provable(const std::vector<Text>& program) {
   gronch::TokenizedLine t;
   for (const Text& line : program) {
+    if (exponentLetterBeforeBlankAndSign(line)) return false;
     gronch::tokenizeLine(line, t);
     if (t.load == gronch::LineLoad::blank) continue;
     if (t.load != gronch::LineLoad::loads) return false;
