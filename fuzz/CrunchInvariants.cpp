@@ -9,6 +9,7 @@
 
 #include "RewriteInvariants.h"
 #include "basictext/BasicText.h"
+#include "passes/LoadedLineNumber.h"
 
 namespace gronch::checks {
 
@@ -291,7 +292,7 @@ std::vector<std::string> crunchViolations(const std::vector<Text>& input,
                                           const std::vector<LineNumber>& protectedLines) {
   std::vector<std::string> faults;
 
-  // Line numbers as BASIC reads them: the digits alone.
+  // Line numbers as BASIC's loader reads them (RewriteInvariants.h).
   std::set<LineNumber> inputNumbers, outputNumbers;
   // Only a line that begins with digits is a program line: not an empty
   // line at the end, nor a text such as " + 1" that BASIC reads as 0.
@@ -311,12 +312,16 @@ std::vector<std::string> crunchViolations(const std::vector<Text>& input,
   // number, blanks and TABs up to its end or to a NUL, where BASIC stops
   // reading the line; only a line that was such a line in the input may be
   // one (its blanks may have been deleted).
+  // The number is read as the loader reads it (65530 is line 6553 and the
+  // statement 0), and the loader stores control bytes and bytes above 127
+  // as blanks.
   const auto onlyANumber = [](const Text& whole) {
     const std::string_view line = std::string_view(whole).substr(0, whole.find('\0'));
-    const size_t first = line.find_first_not_of(" \t");
-    if (first == Text::npos || !digitAt(line, first)) return false;
-    const size_t after = line.find_first_not_of("0123456789", first);
-    return after == Text::npos || line.find_first_not_of(" \t", after) == Text::npos;
+    const size_t after = loadedLineNumber(line).end;
+    if (after == 0) return false;
+    for (size_t i = after; i < line.size(); ++i)
+      if (static_cast<unsigned char>(line[i]) > ' ' && static_cast<unsigned char>(line[i]) < 0x80) return false;
+    return true;
   };
   std::set<LineNumber> bareInput;
   for (const Text& line : input)

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "basictext/BasicText.h"
+#include "passes/LoadedLineNumber.h"
 
 namespace gronch::checks {
 
@@ -23,15 +24,12 @@ bool wordAt(std::string_view line, size_t i, std::string_view lower) {
   return true;
 }
 
-// Where the statements begin: after the blanks and TABs, the digits of the
-// number and the blanks and TABs after them; 0 when the line does not begin
-// with a number.
+// Where the statements begin: after the number as the loader reads it
+// (blanks and TABs before it and between its digits) and the blanks and
+// TABs after it; 0 when the line does not begin with a number.
 size_t statementsStart(std::string_view line) {
-  size_t i = 0;
-  while (i < line.size() && blankOrTab(line[i])) ++i;
-  const size_t digits = i;
-  while (i < line.size() && digit(line[i])) ++i;
-  if (i == digits) return 0;
+  size_t i = loadedLineNumber(line).end;
+  if (i == 0) return 0;
   while (i < line.size() && blankOrTab(line[i])) ++i;
   return i;
 }
@@ -88,10 +86,16 @@ bool takesNothingBehind(std::string_view line) {
   return false;
 }
 
-// A line whose statements are a remark: it leaves nothing to join.
+// A line whose statements are a remark: it leaves nothing to join. Before
+// it may stand bytes that the loader stores as blanks: control bytes and
+// those above 127.
 bool onlyARemark(std::string_view line) {
-  const size_t i = statementsStart(line);
-  if (i == 0 || i == line.size()) return false;
+  size_t i = statementsStart(line);
+  if (i == 0) return false;
+  while (i < line.size() && line[i] != '\0' &&
+         (static_cast<unsigned char>(line[i]) <= ' ' || static_cast<unsigned char>(line[i]) >= 0x80))
+    ++i;
+  if (i == line.size()) return false;
   return line[i] == '\'' ||
          (wordAt(line, i, "rem") && (i + 3 == line.size() || !wordChar(line[i + 3])));
 }
@@ -122,7 +126,7 @@ void checkLiterals(const std::vector<Text>& input, const std::vector<Text>& outp
 }
 
 // A remark in an output line, read narrowly: a ' or a REM that is a word of
-// its own, outside strings, before any DATA and any NUL. What follows it is
+// its own and follows no $, outside strings, before any DATA and any NUL. What follows it is
 // the rest of one input line, or a bare '.
 void checkKeptRemarks(const std::vector<Text>& input, const std::vector<Text>& output,
                       std::vector<std::string>& faults) {
@@ -138,7 +142,9 @@ void checkKeptRemarks(const std::vector<Text>& input, const std::vector<Text>& o
       }
       if (quoted) continue;
       if (wordAt(line, i, "data")) break;
-      const bool remWord = wordAt(line, i, "rem") && (i == start || !wordChar(line[i - 1])) &&
+      // After a $ REM may be part of a name (CHR$REM): not read as a remark.
+      const bool remWord = wordAt(line, i, "rem") &&
+                           (i == start || (!wordChar(line[i - 1]) && line[i - 1] != '$')) &&
                            (i + 3 == line.size() || !wordChar(line[i + 3]));
       if (c == '\'' || remWord) {
         mark = i;
@@ -193,6 +199,8 @@ void checkJoins(const std::vector<Text>& input, const std::vector<Text>& output,
 }  // namespace
 
 LineNumber lineNumberOf(std::string_view line) {
+  const LoadedLineNumber read = loadedLineNumber(line);
+  if (read.end != 0) return read.number;
   const size_t first = line.find_first_not_of(" \t");
   const size_t after =
       first == std::string_view::npos ? first : line.find_first_not_of("0123456789", first);

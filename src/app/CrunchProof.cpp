@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "basictext/BasicText.h"
+#include "tokens/LineScanner.h"
 
 namespace gronch {
 namespace {
@@ -37,7 +37,8 @@ std::function<bool(std::string_view line)> protectedLineTest(const RunState& run
   std::vector<LineNumber> numbers(accepted.begin(), accepted.end());
   std::sort(numbers.begin(), numbers.end());
   return [numbers = std::move(numbers), ranges = run.protect.ranges()](std::string_view line) {
-    const LineNumber n = basicVal(line);
+    // The line's number as the check reads it, as the loader does.
+    const LineNumber n = scanning::lineStartOf(line).number;
     return std::binary_search(numbers.begin(), numbers.end(), n) ||
            std::any_of(ranges.begin(), ranges.end(), [n](const auto& r) { return r.first <= n && n <= r.second; });
   };

@@ -16,6 +16,38 @@ namespace {
 // The joined line must stay below this length.
 constexpr int joinLimit = 240;
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c) { return isDigit(c) || ((c | caseBit) >= 'a' && (c | caseBit) <= 'f'); }
+
+// Digits at the start of the statement text are read as a number there (50
+// .5), behind a colon as characters; and so they are behind what leaves the
+// way digits are read as it was: blanks, TABs, strings and &H or &O
+// constants (30"A"1). Such a line keeps its own number.
+bool beginsWithANumber(std::string_view text) {
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    const char c = text[i];
+    if (isDigit(c) || c == '.') return true;
+    if (c == ' ' || c == '\t') {
+      ++i;
+    } else if (c == '"') {
+      const size_t closing = text.find('"', i + 1);
+      if (closing == std::string_view::npos) return false;
+      i = closing + 1;
+    } else if (c == '&') {
+      const bool hex = i + 1 < n && (text[i + 1] | caseBit) == 'h';
+      if (i + 1 < n && (hex || (text[i + 1] | caseBit) == 'o')) ++i;
+      const auto inConstant = [hex](char d) { return hex ? isHexDigit(d) : d >= '0' && d <= '7'; };
+      for (++i; i < n && inConstant(text[i]); ++i) {
+      }
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
 // Joining appends everything after the prefix, so only a prefix that is
 // exactly a line number and the blanks or TABs after it, if any, can be
 // dropped without losing text.
@@ -31,7 +63,11 @@ bool isCleanPrefix(std::string_view text, int prefixLength) {
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
   if (i == 0 || i > n) return false;
   while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
-  return i == n;
+  if (i != n) return false;
+  // Most statement texts begin with a letter.
+  const char first = n < text.size() ? text[n] : 'A';
+  const bool mayBeginWithANumber = isDigit(first) || first == '.' || first == '"' || first == '&';
+  return !mayBeginWithANumber || !beginsWithANumber(text.substr(n));
 }
 
 // The n letters of a word in capitals stand at text[i] in any case; the

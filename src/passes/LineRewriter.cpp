@@ -12,6 +12,7 @@
 
 #include "basictext/BasicText.h"
 #include "basictext/ByteBlock.h"
+#include "passes/LoadedLineNumber.h"
 #include "passes/ScanRuns.h"
 #include "passes/StatementText.h"
 
@@ -21,9 +22,6 @@ namespace {
 
 using namespace rewriting;
 
-// Before the line number BASIC's loader skips blanks, TABs and line feeds.
-bool skippedBeforeANumber(char c) { return isBlankOrTab(c) || c == '\n'; }
-
 // The padding the rewriter keeps behind the line and behind its output:
 // a block read or copied at any place of the line stays within it. Behind
 // the line it holds a byte that no test looks for: no blank, digit, letter,
@@ -31,10 +29,11 @@ bool skippedBeforeANumber(char c) { return isBlankOrTab(c) || c == '\n'; }
 constexpr size_t blockPadding = 2 * byteBlockSize;
 constexpr char paddingByte = '\x01';
 
-// The line number as BASIC reads it, and the length of the line-number
-// prefix: what BASIC skips before the number (blanks, TABs, line feeds), its
-// digits and the blanks and TABs right after them (20<TAB>A$="X", as the
-// interpreter saves a line typed with a TAB); 0 when the line does not
+// The line number as BASIC's loader reads it (passes/LoadedLineNumber.h),
+// and the length of the line-number prefix: what the loader skips before the
+// number (blanks, TABs, line feeds), its digits with any blanks and TABs
+// between them, and the blanks and TABs right after them (20<TAB>A$="X", as
+// the interpreter saves a line typed with a TAB); 0 when the line does not
 // begin with digits. The prefix ends where the statement text begins, so it
 // never holds a keyword, a remark or a quote, however the line is typed
 // (10PRINT"A  B"). The line in is followed by padding, which holds no blank
@@ -43,31 +42,28 @@ struct NumberAndPrefix {
   LineNumber number;
   size_t prefixLength;
 };
-NumberAndPrefix numberAndPrefixOf(std::string_view line, const char* in) {
-  size_t i = 0;
-  LineNumber number;
-  // A plain number - the usual one - is read with its length: the skipped
-  // characters and the digits.
-  if (const auto plain = plainNumber::read(line)) {
-    number = plain->value;
-    i = static_cast<size_t>(plain->length);
-    if (i == 0) return {number, 0};
-  } else {
-    // The number goes on with a point or an exponent (10.5, 10E1=1): BASIC
-    // reads the digits alone as the line number all the same.
-    while (skippedBeforeANumber(in[i])) ++i;
-    const size_t digits = i;
-    while (isDigit(static_cast<unsigned char>(in[i]))) ++i;
-    if (i == digits) return {basicValInFull(line), 0};
-    number = basicValInFull(line.substr(0, i));
-  }
-  // The blanks and TABs after the digits, a block at a time.
-  for (;;) {
+// The blanks and TABs from `from` on, a block at a time: where they end.
+size_t blanksEnd(const char* in, size_t from) {
+  for (size_t i = from;; i += byteBlockSize) {
     const ByteBlock block(in + i);
     const unsigned others = ~(block.equal(' ') | block.equal('\t')).bits() & 0xFFFFu;
-    if (others != 0) return {number, i + firstPlace(others)};
-    i += byteBlockSize;
+    if (others != 0) return i + firstPlace(others);
   }
+}
+
+NumberAndPrefix numberAndPrefixOf(std::string_view line, const char* in) {
+  // The usual line number, plain and short, followed by blanks and then no
+  // digit, is read at once.
+  if (const auto plain = plainNumber::read(line);
+      plain && plain->length > 0 && plain->length <= loadedLineDigits && plain->value <= highestLoadedLine) {
+    const auto digitsEnd = static_cast<size_t>(plain->length);
+    const size_t prefixEnd = blanksEnd(in, digitsEnd);
+    if (prefixEnd == digitsEnd || !isDigit(static_cast<unsigned char>(in[prefixEnd])))
+      return {plain->value, prefixEnd};
+  }
+  const LoadedLineNumber read = loadedLineNumber(line);
+  if (read.end == 0) return {read.number, 0};
+  return {read.number, blanksEnd(in, read.end)};
 }
 
 // The line being rewritten and where its parts lie in the rewriter's buffers.
@@ -106,18 +102,20 @@ LineAtHand lineAtHand(std::string_view line, Text& input, Text& output) {
   return {line, in, in + end, out, head.prefixLength, head.number};
 }
 
-// A rewritten line that holds nothing but its number - blanks or TABs,
-// digits, blanks or TABs (20'X with its remark deleted gives 20): BASIC
-// stops loading a program at such a line.
+// A rewritten line that holds nothing but its number (20'X with its remark
+// deleted gives 20): BASIC stops loading a program at such a line. The
+// loader stores the control bytes and the bytes above 127 as blanks, so
+// they count as blanks here (10 <01>REM X gives 10 <01>).
+bool storedAsBlank(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code == ' ' || (code > 0 && code < 0x20) || code >= 0x80;
+}
 bool onlyItsNumber(std::string_view line) {
-  size_t i = 0;
-  const size_t n = line.size();
-  while (i < n && isBlankOrTab(line[i])) ++i;
-  const size_t digits = i;
-  while (i < n && isDigit(static_cast<unsigned char>(line[i]))) ++i;
-  if (i == digits) return false;
-  while (i < n && isBlankOrTab(line[i])) ++i;
-  return i == n;
+  const LoadedLineNumber read = loadedLineNumber(line);
+  if (read.end == 0) return false;
+  for (size_t i = read.end; i < line.size(); ++i)
+    if (!storedAsBlank(line[i])) return false;
+  return true;
 }
 
 // Where the scan of the statement text ends: at a remark, at a NUL byte
@@ -125,12 +123,39 @@ bool onlyItsNumber(std::string_view line) {
 // the end of the line.
 enum class Stop { Remark, Nul, LineEnd };
 
+// REM or DATA right behind digits that the interpreter may read as a number
+// or as characters, which the rewriter cannot tell apart: behind an E or D
+// that follows digits (X=1E5REM is a number and a remark, PRINT X 1E5REM
+// the characters 1 and a name, as digits after a name are characters), and
+// DATA right behind digits (X=1DATA is 1D and ATA, GOSUB 100DATA a line
+// number and DATA). Such a line is kept from there on as it stands. The
+// statement text begins at `text`. The quick test of the character before
+// comes first; the closer look is kept out of the scan's loop.
+bool mayBeUnsure(const char* text, const char* at) {
+  if (at == text) return false;
+  const char before = static_cast<char>(at[-1] | caseBit);
+  return isDigit(static_cast<unsigned char>(at[-1])) || at[-1] == '.' || before == 'e' || before == 'd';
+}
+[[gnu::noinline]] bool unsureBehindDigits(const char* text, const char* at) {
+  const bool rem = wordAt(at, "rem") && !runsOn(at, 3);
+  const bool data = wordAt(at, "data") && !runsOn(at, 4);
+  if (!rem && !data) return false;
+  const char* p = at;
+  while (p > text && (isDigit(static_cast<unsigned char>(p[-1])) || p[-1] == '.')) --p;
+  if (data && p < at && nothingNameLikeBefore(text, at)) return true;
+  if (p - text < 2 || !(isLetterInAnyCase(p[-1], 'e') || isLetterInAnyCase(p[-1], 'd'))) return false;
+  if (!isDigit(static_cast<unsigned char>(p[-2])) && p[-2] != '.') return false;
+  return nothingNameLikeBefore(text, p - 1);
+}
+
 struct ScanEnd {
   Stop stop;
   const char* at;  // the remark, the NUL, or the end of the line
   Mode mode;
   // A name that begins with REM was met: nothing may be joined behind the line.
   bool takesNothingBehind;
+  // At a remark: one the interpreter may read otherwise, which is kept.
+  bool unsure = false;
 };
 
 // Scans the statement text: each run copies what needs no closer look, and
@@ -140,10 +165,11 @@ struct ScanEnd {
   // Kept in locals: a store of a byte may alias the line's fields.
   const char* const in = line.in;
   const char* const lineEnd = line.end;
+  const char* const text = line.statementText();
   Mode mode = Mode::Statement;
   bool nothingBehind = false;
-  for (const char* at = line.statementText(); at < lineEnd; ++at) {
-    at = copyRun(out, at, lineEnd, mode, blanksGo);
+  for (const char* at = text; at < lineEnd; ++at) {
+    at = copyRun(out, text, at, lineEnd, mode, blanksGo);
     if (at == lineEnd) break;
     const char c = *at;
     switch (c) {
@@ -158,6 +184,8 @@ struct ScanEnd {
           // BASICs read a remark there, so nothing is joined behind such a
           // line.
           nothingBehind = true;
+        } else if (mayBeUnsure(text, at) && unsureBehindDigits(text, at)) [[unlikely]] {
+          return {Stop::Remark, at, mode, nothingBehind, true};
         }
     }
     mode = modeAfter(mode, in, at);
@@ -228,8 +256,12 @@ LineDisposition alone(std::string_view text) {
   const std::string_view rest(end.at, static_cast<size_t>(line.end - end.at));
   switch (end.stop) {
     case Stop::Remark:
-      if (deleteRemarks) return withoutTheRemark(end, out, line, ctx);
-      // The remark is kept as it stands, and the line stands alone.
+      // GO TO'X is GOTO; GO TO at the end of the line is not: such a remark
+      // is kept.
+      if (deleteRemarks && !end.unsure && !(end.mode == Mode::Statement && endsInGoBlankTo(out.line())))
+        return withoutTheRemark(end, out, line, ctx);
+      // The remark, or what may be one, is kept as it stands, and the line
+      // stands alone.
       out.append(rest);
       return alone(out.line().substr(0, static_cast<size_t>(maxLineLength)));
     case Stop::Nul: {
@@ -237,13 +269,18 @@ LineDisposition alone(std::string_view text) {
       // be joined behind the line: BASIC would not read it. A line that
       // holds nothing but its number before the NUL is a bare number to
       // BASIC, which stops loading the program there: it stays, alone.
-      const bool onlyTheNumber = out.textLength() == 0;
+      const bool onlyTheNumber = out.textLength() == 0 || onlyItsNumber(out.line());
       out.append(rest);
       return onlyTheNumber ? alone(out.line()) : combinable(out.line(), line, true);
     }
     case Stop::LineEnd:
       break;
   }
+  // A line of nothing but its number (20, 30 <01>) ends the loading of the
+  // program: it stays, alone, and joins nothing onto the lines before it.
+  const char first = out.textLength() == 0 ? ' ' : out.line()[static_cast<size_t>(line.prefix())];
+  if (storedAsBlank(first) && onlyItsNumber(out.line())) [[unlikely]]
+    return alone(out.line());
   // A quote opened inside DATA is part of the item (DATA 12" PIZZA), and
   // BASIC reads the item on to the end of the line: no quote is added, and
   // nothing may be joined behind the line.
@@ -253,7 +290,9 @@ LineDisposition alone(std::string_view text) {
   // for BASIC to load; so long a line gets nothing joined behind it anyway.
   if (end.mode == Mode::String && out.line().size() + 1 <= static_cast<size_t>(maxLineLength))
     out.put('"');
-  return combinable(out.line(), line, end.takesNothingBehind);
+  // GO TO at the end of the line would become GOTO behind it.
+  const bool goAndTo = end.mode == Mode::Statement && endsInGoBlankTo(out.line());
+  return combinable(out.line(), line, end.takesNothingBehind || goAndTo);
 }
 
 }  // namespace

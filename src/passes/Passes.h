@@ -10,6 +10,7 @@
 #include "basictext/BasicText.h"
 #include "passes/LineCombiner.h"
 #include "passes/LineRewriter.h"
+#include "passes/LoadedLineNumber.h"
 #include "passes/ReferenceScanner.h"
 #include "passes/RewriteObserver.h"
 #include "passes/RunState.h"
@@ -50,7 +51,7 @@ class Passes {
     }
     if (sawEmptyLine_) throw EmptyLine(previousLineNumber_, basicVal(line));
     scanner_.scanLine(line);
-    const LineNumber n = basicVal(line);
+    const LineNumber n = loadedLineNumber(line).number;
     if (previousLineNumber_ && !(n > *previousLineNumber_)) run_.linesAscend = false;
     previousLineNumber_ = n;
   }

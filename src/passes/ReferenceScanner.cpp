@@ -13,6 +13,7 @@
 #include "basictext/BasicText.h"
 #include "basictext/ByteBlock.h"
 #include "basictext/LetterPairs.h"
+#include "passes/LoadedLineNumber.h"
 
 namespace gronch {
 
@@ -174,6 +175,19 @@ std::optional<Found> unsignedNumberAt(std::string_view line, size_t at) {
   return Found{read.value, at + static_cast<size_t>(read.length), at};
 }
 
+// The line number the interpreter reads at index `at`, where it is another
+// than `plain`, the number VAL reads there: it takes digits with blanks and
+// TABs between them for one number of at most five digits (GOTO 1 0 is
+// GOTO 10, GOTO 1000  210 is GOTO 10002 and then 10), and stops at a point
+// or an exponent (GOSUB 1.5 is GOSUB 1). Both are recorded: a number the
+// interpreter does not read costs no more than a line that is not joined.
+std::optional<Found> lineNumberAsReadAt(std::string_view line, size_t at, LineNumber plain) {
+  at = std::min(at, line.size());
+  const LoadedLineNumber read = loadedLineNumber(line.substr(at));
+  if (read.end == 0 || read.number == plain) return std::nullopt;
+  return Found{read.number, at + read.end, at};
+}
+
 bool isLetter(char c) { return static_cast<unsigned char>((c | caseBit) - 'a') < 26; }
 // A letter, digit or point, which go on a name or a number.
 bool isNameCharacter(char c) { return isLetter(c) || isDigit(c) || c == '.'; }
@@ -290,6 +304,25 @@ std::optional<Found> constantEndingAt(std::string_view line, size_t end) {
   return found;
 }
 
+// The interpreter reads blanks and TABs between the digits and the point
+// of a constant into it (1 0 = ERL compares with 10): the constant `found`
+// that such digits stand before, read with them; nothing when none do.
+std::optional<Found> constantWithBlanksEndingAt(std::string_view line, const Found& found) {
+  const auto isBlankOrTab = [](char c) { return c == ' ' || c == '\t'; };
+  size_t start = found.start;
+  for (size_t k = start; k > 0 && (isBlankOrTab(line[k - 1]) || isDigit(line[k - 1]) || line[k - 1] == '.');) {
+    --k;
+    if (!isBlankOrTab(line[k])) start = k;
+  }
+  if (start == found.start) return std::nullopt;
+  Text digits;
+  for (size_t k = start; k < found.end; ++k)
+    if (!isBlankOrTab(line[k])) digits.push_back(line[k]);
+  const auto whole = constantAt(digits, 0);
+  if (!whole || whole->end != digits.size()) return std::nullopt;
+  return Found{whole->value, found.end, start};
+}
+
 }  // namespace
 
 inline void ReferenceScanner::showReferenceCount() {
@@ -380,7 +413,9 @@ inline void ReferenceScanner::scanNumberList(std::string_view line, size_t from)
   // keyword with no number after it (RETURN, RESUME, RUN alone) records
   // nothing; a written 0 is line 0, and the list goes on after it.
   for (;;) {
-    const BasicValRead read = readBasicVal(line.substr(std::min(from, line.size())));
+    const std::string_view rest = line.substr(std::min(from, line.size()));
+    const auto plain = plainNumber::read(rest);
+    const BasicValRead read = plain ? *plain : readBasicValInFull(rest);
     if (read.length == 0) {
       showReferenceCount();
       return;
@@ -388,6 +423,8 @@ inline void ReferenceScanner::scanNumberList(std::string_view line, size_t from)
     const LineNumber v = read.value;
     record(v);
     if (v < 0) return;  // a negative value starts no list
+    if (!plain || !readAsLoaded(rest, read))
+      if (const auto asRead = lineNumberAsReadAt(line, from, v)) record(asRead->value);
     // The list goes on only while a comma comes before the colon that
     // ends the statement: whichever of the two is met first. The number
     // itself holds neither.
@@ -452,6 +489,15 @@ void ReferenceScanner::scanErlComparison(std::string_view line, size_t at) {
     if (n && negative) n->value = -n->value;
     compareErl(ordered, n ? std::optional(n->value) : std::nullopt, n && !arithmeticAfter(line, n->end),
                readAsErl);
+    // After ERL the interpreter reads a line number, with the blanks between
+    // its digits (ERL = 1 0 is ERL = 10). One that stops at a point or an
+    // exponent (ERL = 1.5) is a syntax error there and is left.
+    if (n)
+      if (auto asRead = lineNumberAsReadAt(line, i, negative ? -n->value : n->value);
+          asRead && asRead->end > n->end) {
+        if (negative) asRead->value = -asRead->value;
+        compareErl(ordered, asRead->value, !arithmeticAfter(line, asRead->end), readAsErl);
+      }
   } else if (readAsErl && arithmeticAfter(line, at + 3)) {
     references_.refuseJoining(JoinRefusal::computesWithErl);
   }
@@ -467,6 +513,9 @@ void ReferenceScanner::scanErlComparison(std::string_view line, size_t at) {
     const std::optional<Found> n = constantEndingAt(line, j);
     compareErl(ordered, n ? std::optional(n->value) : std::nullopt,
                n && !arithmeticBefore(line, n->start), readAsErl);
+    if (n)
+      if (const auto whole = constantWithBlanksEndingAt(line, *n))
+        compareErl(ordered, whole->value, !arithmeticBefore(line, whole->start), readAsErl);
   } else if (readAsErl && arithmeticBefore(line, at)) {
     references_.refuseJoining(JoinRefusal::computesWithErl);
   }
@@ -498,17 +547,30 @@ void ReferenceScanner::compareErl(bool ordered, std::optional<LineNumber> n, boo
 // may be.
 void ReferenceScanner::scanLineRange(std::string_view line, size_t i) {
   std::optional<Found> last = unsignedNumberAt(line, i);
+  std::optional<Found> lastAsRead;
   if (last) {
     record(last->value);
+    lastAsRead = lineNumberAsReadAt(line, i, last->value);
+    if (lastAsRead) record(lastAsRead->value);
     i = last->end;
   }
-  while (i < line.size() && isBlank(line[i])) ++i;
+  // DELETE 1 0-2 0 is the range 10-20: the blanks and digits go with the
+  // first number.
+  while (i < line.size() && (isBlank(line[i]) || isDigit(line[i]))) ++i;
   if (i < line.size() && line[i] == '-') {
-    // DELETE 1000- runs to the end of the program: it has no last line.
+    // DELETE 1000- runs to the end of the program: it has no last line. The
+    // interpreter reads a line number after more signs too (DELETE --10).
+    while (i + 1 < line.size() && line[i + 1] == '-') ++i;
     last = unsignedNumberAt(line, i + 1);
-    if (last) record(last->value);
+    lastAsRead.reset();
+    if (last) {
+      record(last->value);
+      lastAsRead = lineNumberAsReadAt(line, i + 1, last->value);
+      if (lastAsRead) record(lastAsRead->value);
+    }
   }
   if (last) references_.addLineEnd(last->value);
+  if (lastAsRead) references_.addLineEnd(lastAsRead->value);
 }
 
 // CHAIN "OVL",1000 and CHAIN MERGE "OVL",1000,ALL: the line the chained
@@ -525,7 +587,10 @@ void ReferenceScanner::scanChainLine(std::string_view line, size_t at) {
     if (c == ')' && depth > 0) --depth;
     if (c == ':') break;
     if (c == ',' && depth == 0) {
-      if (const auto n = unsignedNumberAt(line, i + 1)) record(n->value);
+      if (const auto n = unsignedNumberAt(line, i + 1)) {
+        record(n->value);
+        if (const auto asRead = lineNumberAsReadAt(line, i + 1, n->value)) record(asRead->value);
+      }
       break;
     }
   }

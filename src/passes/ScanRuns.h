@@ -158,18 +158,54 @@ template <unsigned (*stops)(const char*)>
   return ranOver(out, block, lineEnd);
 }
 
+// GO, two blanks or more and TO is GOTO to the interpreter, one blank and
+// SUB GOSUB: the first blank of such a run stays (the last one stays as any
+// blank between two letters), so that GO  TOX does not become the names GO
+// TOX, nor GO  SUB the GOSUB of GO SUB. After a letter GO is part of a
+// name, but for the E or D after a digit or a point, which may end a number
+// (9DGO is 9D and GO), and the last digit of a &H constant (&HFGO); after
+// digits and points it may be (X1GO) or not (1E.5GO). Where it may not be,
+// the blanks stay. The statement text begins at `text`.
+inline bool isHexDigit(char c) {
+  return isDigit(static_cast<unsigned char>(c)) || (static_cast<char>(c | caseBit) >= 'a' && static_cast<char>(c | caseBit) <= 'f');
+}
+inline bool partOfAName(const char* text, const char* go) {
+  if (go == text || !isLetter(static_cast<unsigned char>(go[-1]))) return false;
+  const char* hex = go;
+  while (hex > text && isHexDigit(hex[-1])) --hex;
+  if (hex - text >= 2 && isLetterInAnyCase(hex[-1], 'h') && hex[-2] == '&') return false;
+  const bool exponent = isLetterInAnyCase(go[-1], 'e') || isLetterInAnyCase(go[-1], 'd');
+  return !exponent || go - 1 == text || !(isDigit(static_cast<unsigned char>(go[-2])) || go[-2] == '.');
+}
+inline bool keepsGoBlanks(const char* text, const char* blank) {
+  const char* const go = blank - 2;
+  if (!wordAt(go, "go") || partOfAName(text, go)) return false;
+  const char* next = blank;
+  while (*next == ' ') ++next;
+  // With one blank GO TO is GOTO too where a character follows TO that is
+  // no letter, digit or point (GO TO 110): there the blanks shrink. Not at
+  // the end of the line, where the padding lies, nor before a control byte
+  // or a remark mark, which may go with the remark.
+  const auto after = static_cast<unsigned char>(next[2]);
+  return (wordAt(next, "to") && (continuesWord(after) || after < ' ' || after == '\'')) ||
+         wordAt(next, "sub");
+}
+
 // The blank at `at`, the place-th of its block, up to which the run has
 // been copied: returns where the copy resumes. A blank that is needed stays
 // in the input, to be copied with the run that follows it. An operator
 // between two blanks is emitted, and both blanks go: the second, the next
 // place looked at in this block, is passed over with the first.
-[[gnu::always_inline]] inline const char* passBlank(Emitter& out, const char* at,
-                                                    std::size_t place, unsigned& looks) {
+[[gnu::always_inline]] inline const char* passBlank(Emitter& out, const char* text,
+                                                    const char* at, std::size_t place,
+                                                    unsigned& looks) {
   if (isOperatorBetweenBlanks(at) && place + 2 < byteBlockSize) {
     out.put(at[1]);
     looks &= looks - 1;
     return at + 3;
   }
+  if (at[1] == ' ' && at - text >= 2 && isLetterInAnyCase(at[-1], 'o')) [[unlikely]]
+    if (keepsGoBlanks(text, at)) return at;
   return at + out.blankIsNeedless(at[1]);
 }
 
@@ -189,9 +225,9 @@ template <unsigned (*stops)(const char*)>
 // needs the closer look of the scan: the remark mark, the first letter of
 // what may be REM or DATA, or a NUL. Returns where it stopped; a literal
 // that runs to the end of the line or to a NUL leaves the mode String.
-[[gnu::always_inline]] inline const char* copyStatement(Emitter& out, const char* from,
-                                                        const char* lineEnd, Mode& mode,
-                                                        bool blanksGo) {
+[[gnu::always_inline]] inline const char* copyStatement(Emitter& out, const char* text,
+                                                        const char* from, const char* lineEnd,
+                                                        Mode& mode, bool blanksGo) {
   const char* block = from;  // from is the first character not yet copied
   unsigned looks = statementStops(block, blanksGo);
   for (;;) {
@@ -209,7 +245,7 @@ template <unsigned (*stops)(const char*)>
     switch (*at) {
       [[likely]] case ' ':  // most places looked at are blanks
         out.copy(from, at);
-        from = passBlank(out, at, place, looks);
+        from = passBlank(out, text, at, place, looks);
         continue;
       case '"': {
         const char* const closing = copyLiteral(out, from, at, lineEnd);
@@ -234,10 +270,11 @@ template <unsigned (*stops)(const char*)>
 }
 
 // The run of the scan's mode, from `from`; returns where it stopped.
-[[gnu::always_inline]] inline const char* copyRun(Emitter& out, const char* from,
-                                                  const char* lineEnd, Mode& mode, bool blanksGo) {
+[[gnu::always_inline]] inline const char* copyRun(Emitter& out, const char* text,
+                                                  const char* from, const char* lineEnd,
+                                                  Mode& mode, bool blanksGo) {
   switch (mode) {
-    case Mode::Statement: return copyStatement(out, from, lineEnd, mode, blanksGo);
+    case Mode::Statement: return copyStatement(out, text, from, lineEnd, mode, blanksGo);
     case Mode::Data: return copyToStop<dataStops>(out, from, lineEnd);
     case Mode::String:
     case Mode::StringInData: break;

@@ -39,14 +39,81 @@ inline bool wordAt(const char* at, std::string_view lowerWord) {
   return true;
 }
 
-// REM and DATA begin a statement only as words of their own. Directly after
-// a letter they are part of a name (PREMIUM, NDATA). After digits and points
-// it is what precedes them that counts: a name goes on (X1REM, A.REM), a
-// number has ended (GOSUB 100REM). The line begins at `line`.
-inline bool beginsWord(const char* line, const char* at) {
+// Whether a word begins at `at`, which a letter may precede: after digits
+// and points it is what precedes them that counts. A name goes on through
+// them (X1REM, A.REM), a number has ended (GOSUB 100REM).
+inline bool nothingNameLikeBefore(const char* line, const char* at) {
   const char* p = at;
   while (p > line && (isDigit(static_cast<unsigned char>(p[-1])) || p[-1] == '.')) --p;
   return p == line || !isLetter(static_cast<unsigned char>(p[-1]));
+}
+
+// The keywords written with a $, in lower case without it.
+inline constexpr std::array<std::string_view, 15> dollarKeywords{
+    "chr", "date", "hex", "inkey", "left", "mid", "mkd", "mki",
+    "mks", "oct", "right", "space", "str", "string", "time"};
+
+// The letters from `from` to the $ at `dollar` are a keyword written with a
+// $, in any case, standing as a word of its own, or behind FN or USR, after
+// which a word is read afresh (FNCHR$).
+inline bool isDollarKeyword(const char* line, const char* from, const char* dollar) {
+  if (!nothingNameLikeBefore(line, from)) return false;
+  for (int prefixes = 0; prefixes < 2; ++prefixes) {
+    const auto length = static_cast<std::size_t>(dollar - from);
+    for (const std::string_view word : dollarKeywords)
+      if (word.size() == length && wordAt(from, word)) return true;
+    if (length > 2 && wordAt(from, "fn")) from += 2;
+    else if (length > 3 && wordAt(from, "usr")) from += 3;
+    else return false;
+  }
+  return false;
+}
+
+// A keyword written with a $ with a letter, digit or point right after it
+// is a name to the interpreter, and so is what follows up to the end of the
+// word (CHR$REM, CHR$1REM): `p` lies past the $ at p[-1].
+inline bool continuesDollarKeyword(const char* line, const char* p) {
+  const char* const dollar = p - 1;
+  const char* from = dollar;
+  while (from > line && isLetter(static_cast<unsigned char>(from[-1]))) --from;
+  return from < dollar && isDollarKeyword(line, from, dollar);
+}
+
+// GO SUB with one blank is GOSUB, and GO TO with two blanks or more GOTO,
+// whatever follows: a word begins right after them (GO SUBREM X is GOSUB
+// and a remark). `p` lies past the letters of SUB or TO.
+inline bool endsGoWord(const char* line, const char* p) {
+  const auto goAt = [line](const char* go) {
+    return go >= line && wordAt(go, "go") && nothingNameLikeBefore(line, go);
+  };
+  if (p - line >= 6 && wordAt(p - 3, "sub") && p[-4] == ' ') return goAt(p - 6);
+  if (p - line < 6 || !wordAt(p - 2, "to") || p[-3] != ' ' || p[-4] != ' ') return false;
+  const char* blanks = p - 4;
+  while (blanks > line && blanks[-1] == ' ') --blanks;
+  return goAt(blanks - 2);
+}
+
+// The text ends in GO, one blank and TO, which the interpreter reads as
+// GOTO only where a character follows that is no letter, digit or point:
+// at the end of the line it is GO and TO, behind a colon or a remark mark
+// GOTO.
+inline bool endsInGoBlankTo(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n < 5 || !isLetterInAnyCase(text[n - 1], 'o')) return false;
+  return wordAt(text.data() + n - 5, "go") && text[n - 3] == ' ' && wordAt(text.data() + n - 2, "to");
+}
+
+// REM and DATA begin a statement only as words of their own. Directly after
+// a letter they are part of a name (PREMIUM, NDATA), but for the SUB of GO
+// SUB and the TO of GO  TO; and they are so after a keyword written with a
+// $ (CHR$REM). The line begins at `line`.
+inline bool beginsWord(const char* line, const char* at) {
+  const char* p = at;
+  while (p > line && (isDigit(static_cast<unsigned char>(p[-1])) || p[-1] == '.')) --p;
+  if (p == line) return true;
+  if (p[-1] == '$') return !continuesDollarKeyword(line, p);
+  if (!isLetter(static_cast<unsigned char>(p[-1]))) return true;
+  return endsGoWord(line, p);
 }
 
 // The word of `length` letters at `at` runs on into a longer name:

@@ -172,6 +172,34 @@ const std::vector<Difference> kept{
     {"LinesOutOfOrder", {"10 GOSUB 30", "40 END", "30 PRINT \"IN 30\"", "35 RETURN"},
      {true, true, true, false}, {}, "IN 30\nIN 30\nRETURN without GOSUB in 35\n",
      "IN 30\nIN 30\nRETURN without GOSUB in 35\n"},
+    // Programs as people type them. The loader reads digits after the
+    // number's blank into it (30 5 is line 305): the line left of a deleted
+    // remark would be a bare number, at which the loading stops.
+    {"DigitsAfterTheNumbersBlank", {"10 PRINT \"A\"", "20 GOTO 40", "30 5 REM A REMARK", "40 PRINT \"B\""},
+     {false, true, false, false}, {}, "A\nB\n", "A\nB\n"},
+    // It stores a control byte as a blank: so does the rewriter's test of a
+    // bare number.
+    {"ControlByteBeforeARemark", {"10 PRINT \"A\"", "20 GOTO 40", "30 \x01REM A REMARK", "40 PRINT \"B\""},
+     {false, true, false, false}, {}, "A\nB\n", "A\nB\n"},
+    // The interpreter reads CHR$REM as a name, not as CHR$ and a remark.
+    {"DollarKeywordBeforeRem", {"10 IF 1=0 THEN X$=CHR$REM ELSE PRINT \"B\""},
+     {false, true, false, false}, {}, "B\n", "B\n"},
+    // GO, two blanks and TO is GOTO; GO, two blanks and SUB no GOSUB: the
+    // blanks stay two.
+    {"GoAndTwoBlanks", {"10 GO  TO30", "20 PRINT \"SKIPPED\"", "30 PRINT \"THERE\""},
+     {true, false, false, false}, {}, "THERE\n", "THERE\n"},
+    {"GoAndTwoBlanksBeforeSub",
+     {"10 ON ERROR GOTO 50", "20 GO  SUB 100", "30 END", "50 PRINT \"NO GOSUB\":END",
+      "100 PRINT \"SUB\":RETURN"},
+     {true, false, false, false}, {}, "NO GOSUB\n", "NO GOSUB\n"},
+    // Blanks between the digits of a line number go with it: GOTO 3 0 jumps
+    // to line 30, ERL = 2 0 compares with 20.
+    {"BlankInAJumpTarget", {"10 GOTO 3 0", "20 PRINT 1", "30 PRINT 2"},
+     {false, false, true, false}, {}, " 2 \n", " 2 \n"},
+    {"BlankInAnErlNumber",
+     {"10 ON ERROR GOTO 100", "20 ERROR 5", "30 END", "100 IF ERL = 2 0 THEN PRINT \"TWENTY\"",
+      "110 IF 2 0 = ERL THEN PRINT \"AGAIN\"", "120 END"},
+     {false, false, true, false}, {}, "TWENTY\nAGAIN\n", "TWENTY\nAGAIN\n"},
 };
 
 // Runs each case's original and crunched program and compares what they print

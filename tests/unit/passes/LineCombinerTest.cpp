@@ -240,7 +240,18 @@ INSTANTIATE_TEST_SUITE_P(
         PrefixCase{"Tabs", combine("75\t \tB=2", 75, 5), {"10 A=1:B=2:Z=9"}},
         PrefixCase{"DigitsAlone", combine("80PRINT\"A  B\"", 80, 2), {"10 A=1:PRINT\"A  B\":Z=9"}},
         PrefixCase{"DigitsAloneOfEight", combine("12345678", 12345678, 3),
-                   {"10 A=1", "12345678", "90 Z=9"}}),
+                   {"10 A=1", "12345678", "90 Z=9"}},
+        // Digits at the start of the statement text are read as a number,
+        // behind a colon as characters; so behind a string or a &H constant.
+        PrefixCase{"TextBeginsWithAPoint", combine("50 .5", 50, 3), {"10 A=1", "50 .5", "90 Z=9"}},
+        PrefixCase{"TextBeginsWithADigit", combine("6553 0 END", 6553, 5),
+                   {"10 A=1", "6553 0 END", "90 Z=9"}},
+        PrefixCase{"DigitsBehindAString", combine("30 \"A\" 1", 30, 3), {"10 A=1", "30 \"A\" 1", "90 Z=9"}},
+        PrefixCase{"DigitsBehindAHexConstant", combine("30 &HFF.5", 30, 3),
+                   {"10 A=1", "30 &HFF.5", "90 Z=9"}},
+        PrefixCase{"NameBehindAString", combine("30 \"A\"B", 30, 3), {"10 A=1:\"A\"B:Z=9"}},
+        // Blanks between the digits go with the number (10 10 is line 1010).
+        PrefixCase{"BlankBetweenDigits", combine("10 10 X=1", 1010, 6), {"10 A=1", "10 10 X=1", "90 Z=9"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // Also with nothing pending: 10REM X would take the next line into its remark.

@@ -113,6 +113,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Before the opening quote the blank goes; inside the literal it stays.
         RewriteCase{on, off, "10 PRINT \"A  B\" ,  X", Kind::Combine, "10 PRINT\"A  B\",X", 4, 0},
+        // GO, two blanks or more and TO is GOTO, GO, two blanks and SUB no
+        // GOSUB: two blanks stay. Not after another name, nor before others,
+        // nor before a TO that no letter, digit or point follows.
+        RewriteCase{on, off, "80 GO  TOX", Kind::Combine, "80 GO  TOX", 0, 0},
+        RewriteCase{on, off, "81 go   sub 10", Kind::Combine, "81 go  sub 10", 1, 0},
+        RewriteCase{on, off, "82 PRINT GO  ;X", Kind::Combine, "82 PRINT GO;X", 2, 0},
+        RewriteCase{on, off, "83 XGO  TOX", Kind::Combine, "83 XGO TOX", 1, 0},
+        RewriteCase{on, off, "85 X=9DGO  TOX", Kind::Combine, "85 X=9DGO  TOX", 0, 0},
+        RewriteCase{on, off, "86 X=&HEGO  TOX", Kind::Combine, "86 X=&HEGO  TOX", 0, 0},
+        RewriteCase{on, off, "84 GO  TO 10", Kind::Combine, "84 GO TO 10", 1, 0},
+        RewriteCase{on, off, "87 PRINT:GO  TO", Kind::Combine, "87 PRINT:GO  TO", 0, 0},
+        RewriteCase{on, on, "88 PRINT:GO  TO'X", Kind::Combine, "88 PRINT:GO  TO", 0, 1},
+        // GO TO at the end of the line is GO and TO, behind a colon or a
+        // remark mark GOTO: nothing is joined behind it, its remark stays.
+        RewriteCase{on, on, "89 X=GO TO", Kind::Combine, "89 X=GO TO", 0, 0, true},
+        RewriteCase{on, on, "90 X=GO TO'X", Kind::WriteAlone, "90 X=GO TO'X", 0, 0},
         RewriteCase{on, off, "20 IF A = 1 THEN GOTO 50", Kind::Combine, "20 IF A=1 THEN GOTO 50", 2,
                     0},
         // The DATA part is copied up to the colon, then deletion resumes.
@@ -132,7 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{off, off, "90 X = 1", Kind::Combine, "90 X = 1", 0, 0},
         // The prefix is the number and every blank after it, copied as it is.
         RewriteCase{on, off, "100   X = 1", Kind::Combine, "100   X=1", 2, 0},
-        RewriteCase{on, off, "110 ", Kind::Combine, "110 ", 0, 0},
+        // A line of nothing but its number ends the loading: it stays alone.
+        RewriteCase{on, off, "110 ", Kind::WriteAlone, "110 ", 0, 0},
+        RewriteCase{on, off, "111 \x01", Kind::WriteAlone, "111 \x01", 0, 0},
         RewriteCase{on, off, "10PRINT A = 1", Kind::Combine, "10PRINT A=1", 2, 0},
         RewriteCase{on, off, "  120  X = 1", Kind::Combine, "  120  X=1", 2, 0},
         // The digits alone, also where the number read goes on with an
@@ -192,7 +210,35 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{off, on, "20'X", Kind::Drop, "", 0, 1},
         RewriteCase{on, on, " 30REM X", Kind::Drop, "", 0, 1},
         RewriteCase{off, on, "40:'X", Kind::Combine, "40:", 0, 1},
-        RewriteCase{off, on, "50 5'X", Kind::Combine, "50 5", 0, 1},
+        // Digits after the number's blank go on with it: 50 5 is line 505.
+        RewriteCase{off, on, "50 5'X", Kind::Drop, "", 0, 1},
+        RewriteCase{off, on, "10\t1 0 REM X", Kind::Drop, "", 0, 1},
+        // The loader stores control bytes and those above 127 as blanks.
+        RewriteCase{off, on, "30 \x01REM X", Kind::Drop, "", 0, 1},
+        RewriteCase{off, on, "31 \xe9\x1c'X", Kind::Drop, "", 0, 1},
+        RewriteCase{off, on, "32 \x7f'X", Kind::Combine, "32 \x7f", 0, 1},
+        // A keyword written with a $ and a letter, digit or point after it
+        // is a name: CHR$REM, CHR$1REM, FNCHR$REM. After a name with a $ REM
+        // is a remark.
+        RewriteCase{off, on, "60 X$=CHR$REM X", Kind::Combine, "60 X$=CHR$REM X", 0, 0},
+        RewriteCase{off, on, "61 X$=chr$1rem X", Kind::Combine, "61 X$=chr$1rem X", 0, 0},
+        RewriteCase{off, on, "62 X$=FNCHR$REM X", Kind::Combine, "62 X$=FNCHR$REM X", 0, 0},
+        RewriteCase{on, on, "63 X$=MID$DATA 1 , 2", Kind::Combine, "63 X$=MID$DATA 1,2", 2, 0},
+        RewriteCase{off, on, "64 PRINT A$REM X", Kind::Combine, "64 PRINT A$", 0, 1},
+        RewriteCase{off, on, "65 X$=XCHR$REM X", Kind::Combine, "65 X$=XCHR$", 0, 1},
+        RewriteCase{off, on, "66 X$=CHR$A$REM X", Kind::Combine, "66 X$=CHR$A$", 0, 1},
+        // Behind digits and an E or D, and DATA right behind digits, what
+        // the interpreter reads depends on what stands before the digits:
+        // the line is kept from there on as it stands.
+        RewriteCase{on, on, "71 X = 1E5REM A  B", Kind::WriteAlone, "71 X=1E5REM A  B", 2, 0},
+        RewriteCase{on, on, "72 PRINT X 4.0D DATA 1 , 2", Kind::Combine, "72 PRINT X 4.0D DATA 1 , 2", 0, 0},
+        RewriteCase{on, on, "73 X = 1DATA 1 , 2", Kind::WriteAlone, "73 X=1DATA 1 , 2", 2, 0},
+        RewriteCase{on, on, "74 X = A1E5REM  B", Kind::Combine, "74 X=A1E5REM B", 3, 0},
+        // GO SUB and GO  TO are keywords whatever follows them.
+        RewriteCase{off, on, "67 GO SUBREM X", Kind::Combine, "67 GO SUB", 0, 1},
+        RewriteCase{off, on, "68 GO  TO1REM X", Kind::Combine, "68 GO  TO1", 0, 1},
+        RewriteCase{on, on, "69 GO SUBDATA 1 , 2", Kind::Combine, "69 GO SUBDATA 1 , 2", 0, 0},
+        RewriteCase{off, on, "70 GO TOREM X", Kind::Combine, "70 GO TOREM X", 0, 0},
         // REM and DATA from the last place of a block on.
         RewriteCase{on, on, "40 X=1234567890123:REM X", Kind::Combine, "40 X=1234567890123:", 0, 1},
         RewriteCase{on, on, "50 X=1234567890123:DATA 1 , 2", Kind::Combine,

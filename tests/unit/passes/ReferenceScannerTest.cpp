@@ -155,7 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
         // LIST, LLIST and EDIT name their lines as DELETE does.
         ScanCase{"180 LIST 20-30:llist -40:Edit 50", {20, 30, 40, 50}},
         ScanCase{"181 LIST 60-:LIST:LIST 70,\"LPT1:\"", {60, 70}},
-        ScanCase{"120 GOTO 1.5", {1.5}},
+        // The interpreter reads the line number up to the point: GOTO 1.5
+        // jumps to line 1; what VAL reads is taken too.
+        ScanCase{"120 GOTO 1.5", {1.5, 1}},
+        // It reads the blanks and TABs between the digits into the number,
+        // up to five digits and 65529.
+        ScanCase{"121 GOTO 3 0:GOSUB 1000  210", {3, 30, 1000, 10002}},
+        ScanCase{"122 ON X GOTO 1\t0, 2 0", {1, 10, 2, 20}},
+        ScanCase{"123 GOTO 6553 0:RUN 100000", {6553, 100000, 10000}},
+        ScanCase{"124 DELETE 1 0-2 0:CHAIN \"X\",4 0", {1, 10, 2, 20, 4, 40}},
+        ScanCase{"125 DELETE --10", {10}},
         ScanCase{"130 PRINT 1,2,3", {}},
         ScanCase{":", {}}),
     gronch::testing::NameByLine{});
@@ -221,6 +230,17 @@ TEST(ReferenceScanner, MarksTheLinesThatNothingMayBeJoinedBehind) {
   for (LineNumber v : {50, 1000, 1400, 1500, 1700}) EXPECT_FALSE(s.references.endsLine(v)) << v;
   EXPECT_TRUE(holdsExactly(s.references,
                            {50, 30, 40, 1000, 1010, 1200, 1300, 1400, 1500, 1510, 1600, 1700}));
+}
+
+// The interpreter reads blanks between the digits into the number: ERL = 2
+// 0 names line 20, and so does 2 0 = ERL; both readings are taken.
+TEST(ReferenceScanner, ReadsAnErlNumberWithTheBlanksBetweenItsDigits) {
+  Scan s;
+  s.scanner.scanLine("10 IF ERL = 2 0 OR 3\t0 = ERL THEN 50");
+  s.scanner.scanLine("20 IF ERL < 6 0 THEN 50");
+  for (LineNumber v : {20, 30}) EXPECT_TRUE(s.references.endsLine(v)) << v;
+  EXPECT_TRUE(s.references.separates(60, 60.5));
+  EXPECT_TRUE(holdsExactly(s.references, {2, 20, 0, 30, 50, 6, 60}));
 }
 
 // ERL compared by <, >, <= or >= with a number parts the lines there; in
