@@ -6,15 +6,15 @@
 // the protected lines must be copied as read.
 //
 // The check reads both programs as the interpreter does, which takes about
-// twice the work of the passes: on the program of bench/generate.py, 205 M
-// instructions (callgrind) against 111 M for a run with --no-verify. It
+// twice the work of the passes: on the program of bench/generate.py, 198 M
+// instructions (callgrind) against 118 M for a run with --no-verify. It
 // runs beside them: the lines go in chunks to a thread of its own - the
 // input while pass 1 reads it, the output while pass 2 writes it - and a
 // chunk is read on whichever thread is free and handed to the check in
 // order. When every chunk is with the check, the passes read one
 // themselves rather than wait, and prove() reads what is left beside the
 // thread: the two cores of a small machine share the check. Measured on
-// two cores, a run takes a quarter to a half longer than without it
+// two cores, a run takes a tenth to a half longer than without it
 // (bench/run, "cost of the proof"; the spread is the machine's load), and
 // about twice the processor time.
 // Where no thread can be made (a process limit, an address space with no
