@@ -6,8 +6,9 @@
 // the protected lines must be copied as read.
 //
 // The check reads both programs as the interpreter does, which takes about
-// twice the work of the passes: on the program of bench/generate.py, 198 M
-// instructions (callgrind) against 118 M for a run with --no-verify. It
+// twice the work of the passes: on the benchmark's largest program, made by
+// bench/generate.py, 198 M instructions (callgrind) against 118 M for a run
+// with --no-verify. It
 // runs beside them: the lines go in chunks to a thread of its own - the
 // input while pass 1 reads it, the output while pass 2 writes it - and a
 // chunk is read on whichever thread is free and handed to the check in

@@ -71,8 +71,8 @@ void ProgressDisplay::showPass1Frame(std::string_view inputName) {
 template <typename Count>
 void ProgressDisplay::reportOtherCount(CountReport<Count>& c, Count value, bool isReferences) {
   // The two counts are drawn on cells of their own, so one may wait while the
-  // other is stored; a second report of the same count, or a count after
-  // another kind of report, first draws what waits.
+  // next is stored. The same count reported again, or a count reported
+  // after a report of a different kind, first draws what waits.
   if (c.pending || pending_ != Pending::counts) takeOver(Pending::counts);
   c.pending = true;
   storeCount(c, value, isReferences);
