@@ -119,21 +119,16 @@ template <class Lines, class Proof>
     passes.rewriteLine(line);
   }
 }
-template <class Lines>
-void scanAll(Lines& lines, Passes& passes, CrunchProof* proof) {
+
+// Runs a loop with the proof, or with NoProof when there is none: chosen
+// once a pass, not once a line.
+template <class Loop>
+void withProofOrNone(CrunchProof* proof, Loop loop) {
   NoProof none;
   if (proof)
-    scanAll(lines, passes, *proof);
+    loop(*proof);
   else
-    scanAll(lines, passes, none);
-}
-template <class Lines>
-void rewriteAll(Lines& lines, Passes& passes, CrunchProof* proof) {
-  NoProof none;
-  if (proof)
-    rewriteAll(lines, passes, *proof);
-  else
-    rewriteAll(lines, passes, none);
+    loop(none);
 }
 
 // The two passes, in their order, for every kind of input.
@@ -143,7 +138,7 @@ void runPasses(Input& input, CrunchOutput& output, RunState& run, CrunchProof* p
   input.open();
   notify(o.inputOpened, o.user);
   Passes passes(run, o.scan, o.rewrite);
-  scanAll(input.lines(), passes, proof);
+  withProofOrNone(proof, [&](auto& heard) { scanAll(input.lines(), passes, heard); });
   input.notePassOne(outcome);
   notify(o.passOneEnded, o.user);
   input.close();
@@ -153,7 +148,7 @@ void runPasses(Input& input, CrunchOutput& output, RunState& run, CrunchProof* p
   output.open(outcome);
   notify(o.passTwoBegins, o.user);
   passes.beginPass2(output.writer(proof));
-  rewriteAll(input.lines(), passes, proof);
+  withProofOrNone(proof, [&](auto& heard) { rewriteAll(input.lines(), passes, heard); });
   passes.endPass2();
   checkTheCrunch(proof);
   output.complete(outcome);
