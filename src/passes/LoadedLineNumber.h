@@ -26,8 +26,11 @@ struct LoadedLineNumber {
 constexpr unsigned highestLoadedLine = 65529;
 constexpr int loadedLineDigits = 5;
 
+// Around and between the digits of a line number the interpreter skips
+// TABs as it skips blanks.
+inline bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 inline bool isBlankOrTabAt(std::string_view line, std::size_t i) {
-  return i < line.size() && (line[i] == ' ' || line[i] == '\t');
+  return i < line.size() && isBlankOrTab(line[i]);
 }
 
 LoadedLineNumber loadedLineNumberInFull(std::string_view line);

@@ -308,7 +308,6 @@ std::optional<Found> constantEndingAt(std::string_view line, size_t end) {
 // of a constant into it (1 0 = ERL compares with 10): the constant `found`
 // that such digits stand before, read with them; nothing when none do.
 std::optional<Found> constantWithBlanksEndingAt(std::string_view line, const Found& found) {
-  const auto isBlankOrTab = [](char c) { return c == ' ' || c == '\t'; };
   size_t start = found.start;
   for (size_t k = start; k > 0 && (isBlankOrTab(line[k - 1]) || isDigit(line[k - 1]) || line[k - 1] == '.');) {
     --k;

@@ -22,9 +22,6 @@ inline bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 // (A.B, .5), never an operator.
 inline bool continuesWord(unsigned char c) { return isLetter(c) || isDigit(c) || c == '.'; }
 
-// Around the line number BASIC's loader skips TABs as it skips blanks.
-inline bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
-
 // The letter c in either case: c with its case bit set is the lower-case
 // letter, and no byte but the two letters becomes it so.
 inline bool isLetterInAnyCase(char c, char lower) {
