@@ -140,8 +140,7 @@ bool mayBeUnsure(const char* text, const char* at) {
   const bool rem = wordAt(at, "rem") && !runsOn(at, 3);
   const bool data = wordAt(at, "data") && !runsOn(at, 4);
   if (!rem && !data) return false;
-  const char* p = at;
-  while (p > text && (isDigit(static_cast<unsigned char>(p[-1])) || p[-1] == '.')) --p;
+  const char* const p = digitsAndPointsBefore(text, at);
   if (data && p < at && nothingNameLikeBefore(text, at)) return true;
   if (p - text < 2 || !(isLetterInAnyCase(p[-1], 'e') || isLetterInAnyCase(p[-1], 'd'))) return false;
   if (!isDigit(static_cast<unsigned char>(p[-2])) && p[-2] != '.') return false;

@@ -39,9 +39,14 @@ inline bool wordAt(const char* at, std::string_view lowerWord) {
 // Whether a word begins at `at`, which a letter may precede: after digits
 // and points it is what precedes them that counts. A name goes on through
 // them (X1REM, A.REM), a number has ended (GOSUB 100REM).
+// Where the digits and points that stand right before `at` begin; `at`
+// itself when none do. The line begins at `line`.
+inline const char* digitsAndPointsBefore(const char* line, const char* at) {
+  while (at > line && (isDigit(static_cast<unsigned char>(at[-1])) || at[-1] == '.')) --at;
+  return at;
+}
 inline bool nothingNameLikeBefore(const char* line, const char* at) {
-  const char* p = at;
-  while (p > line && (isDigit(static_cast<unsigned char>(p[-1])) || p[-1] == '.')) --p;
+  const char* const p = digitsAndPointsBefore(line, at);
   return p == line || !isLetter(static_cast<unsigned char>(p[-1]));
 }
 
@@ -105,8 +110,7 @@ inline bool endsInGoBlankTo(std::string_view text) {
 // SUB and the TO of GO  TO; and they are so after a keyword written with a
 // $ (CHR$REM). The line begins at `line`.
 inline bool beginsWord(const char* line, const char* at) {
-  const char* p = at;
-  while (p > line && (isDigit(static_cast<unsigned char>(p[-1])) || p[-1] == '.')) --p;
+  const char* const p = digitsAndPointsBefore(line, at);
   if (p == line) return true;
   if (p[-1] == '$') return !continuesDollarKeyword(line, p);
   if (!isLetter(static_cast<unsigned char>(p[-1]))) return true;
