@@ -179,9 +179,9 @@ struct ScanEnd {
       default:  // R or D in a statement, in any case
         if (keywordAt(in, at, "rem")) {
           if (!runsOn(at, 3)) return {Stop::Remark, at, mode, nothingBehind};
-          // REMAINDER, REM5, REM.X are names to the interpreter. Older
-          // BASICs read a remark there, so nothing is joined behind such a
-          // line.
+          // REMAINDER, REM5, REM.X are names to the interpreter; the line
+          // is still taken as one that may end in a remark, so nothing is
+          // joined behind it.
           nothingBehind = true;
         } else if (mayBeUnsure(text, at) && unsureBehindDigits(text, at)) [[unlikely]] {
           return {Stop::Remark, at, mode, nothingBehind, true};
