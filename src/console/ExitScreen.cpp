@@ -24,7 +24,8 @@ int lastNonEmptyRow(const ScreenModel& model) {
 std::string lastScreenText(const ScreenModel& model, const TerminalCapabilities& capabilities,
                            const Pens& pens) {
   std::string out;
-  for (int r = 1; r <= lastNonEmptyRow(model); ++r) {
+  const int lastRow = lastNonEmptyRow(model);
+  for (int r = 1; r <= lastRow; ++r) {
     const auto& cells = model.cells[static_cast<std::size_t>(r - 1)];
     int end = screenColumns;
     while (end > 0 && isBlank(cells[static_cast<std::size_t>(end - 1)])) --end;

@@ -96,8 +96,7 @@ std::optional<char> TypedLines::key() {
 }
 
 void TypedLines::echo(std::string_view text) {
-  if (echoes_ && writeAll(outFd_, text) != 0) {
-  }
+  if (echoes_) writeToTerminal(outFd_, text);
 }
 
 }  // namespace gronch

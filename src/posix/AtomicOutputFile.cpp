@@ -86,8 +86,8 @@ bool noFreeInodes(const fs::path& directory) {
 
 // Gives the new file the extended attributes of the file it replaces: its
 // ACL (system.posix_acl_access), the user.* attributes, and security.* and
-// trusted.* where permitted, as cp -a does. One that cannot be copied (not
-// permitted, or not supported here) is left behind; that is no failure.
+// trusted.* where permitted. One that cannot be copied (not permitted, or
+// not supported here) is left behind; that is no failure.
 void copyExtendedAttributes(const std::string& from, int toFd) {
   ssize_t size = listxattr(from.c_str(), nullptr, 0);
   if (size <= 0) return;
