@@ -546,11 +546,10 @@ void ReferenceScanner::compareErl(bool ordered, std::optional<LineNumber> n, boo
 // may be.
 void ReferenceScanner::scanLineRange(std::string_view line, size_t i) {
   std::optional<Found> last = unsignedNumberAt(line, i);
-  std::optional<Found> lastAsRead;
+  std::optional<LineNumber> lastAsRead;
   if (last) {
     record(last->value);
-    lastAsRead = lineNumberAsReadAt(line, i, last->value);
-    if (lastAsRead) record(lastAsRead->value);
+    lastAsRead = recordRangeNumbersAsRead(line, i, last->value);
     i = last->end;
   }
   // DELETE 1 0-2 0 is the range 10-20: the blanks and digits go with the
@@ -564,12 +563,30 @@ void ReferenceScanner::scanLineRange(std::string_view line, size_t i) {
     lastAsRead.reset();
     if (last) {
       record(last->value);
-      lastAsRead = lineNumberAsReadAt(line, i + 1, last->value);
-      if (lastAsRead) record(lastAsRead->value);
+      lastAsRead = recordRangeNumbersAsRead(line, i + 1, last->value);
     }
   }
   if (last) references_.addLineEnd(last->value);
-  if (lastAsRead) references_.addLineEnd(lastAsRead->value);
+  if (lastAsRead) references_.addLineEnd(*lastAsRead);
+}
+
+// Digits that run past one line number are read on as the next ones:
+// DELETE 1000110 is DELETE 10001 10, and each number of a range is a line
+// to keep.
+std::optional<LineNumber> ReferenceScanner::recordRangeNumbersAsRead(std::string_view line, size_t at,
+                                                                     LineNumber plain) {
+  std::optional<Found> piece = lineNumberAsReadAt(line, at, plain);
+  std::optional<LineNumber> last;
+  while (piece) {
+    record(piece->value);
+    last = piece->value;
+    size_t next = piece->end;
+    while (next < line.size() && isBlankOrTab(line[next])) ++next;
+    if (next >= line.size() || !isDigit(line[next])) break;
+    const LoadedLineNumber read = loadedLineNumber(line.substr(next));
+    piece = Found{read.number, next + read.end, next};
+  }
+  return last;
 }
 
 // CHAIN "OVL",1000 and CHAIN MERGE "OVL",1000,ALL: the line the chained

@@ -56,6 +56,9 @@ class ReferenceScanner {
   void scanErlComparison(std::string_view line, size_t at);
   void compareErl(bool ordered, std::optional<LineNumber> n, bool alone, bool readAsErl);
   void scanLineRange(std::string_view line, size_t from);
+  // The line numbers the interpreter reads at `at` where VAL reads `plain`,
+  // all recorded; the last of them, if any.
+  std::optional<LineNumber> recordRangeNumbersAsRead(std::string_view line, size_t at, LineNumber plain);
   void scanChainLine(std::string_view line, size_t at);
   void noteMerge(std::string_view line, size_t at);
   void record(LineNumber v);  // adds v when new and shows the count

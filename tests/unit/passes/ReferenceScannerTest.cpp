@@ -165,6 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"123 GOTO 6553 0:RUN 100000", {6553, 100000, 10000}},
         ScanCase{"124 DELETE 1 0-2 0:CHAIN \"X\",4 0", {1, 10, 2, 20, 4, 40}},
         ScanCase{"125 DELETE --10", {10}},
+        // Digits past one line number begin the next: each is a line of
+        // the range.
+        ScanCase{"126 DELETE 1000110-0", {1000110, 10001, 10, 0}},
         ScanCase{"130 PRINT 1,2,3", {}},
         ScanCase{":", {}}),
     gronch::testing::NameByLine{});
