@@ -105,6 +105,8 @@ constexpr Classes classes = [] {
 }();
 
 inline bool isWordChar(unsigned char c) { return classes.wordChar[c]; }
+// The marks that, right after a name, give its type.
+inline bool isTypeMark(unsigned char c) { return c == '$' || c == '%' || c == '!' || c == '#'; }
 
 // The first 16 bytes at a place where a word begins: how many of them are
 // word characters (16 when all are), and the first bytes in capitals, also
