@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ErrorTrap.h"
+#include "basictext/Detokenizer.h"
 #include "posix/FileErrors.h"
 #include "posix/LineReader.h"
 #include "posix/PathLookup.h"
@@ -39,10 +40,10 @@ std::string readWhole(const std::string& path) {
 // number, the later of two with one number, up to the first line that does
 // not load. A tokenized file holds a loaded program already.
 std::map<std::uint16_t, TokenizedLine> loaded(const std::string& file) {
-  if (!file.empty() && static_cast<unsigned char>(file[0]) == 0xFE)
-    throw BasicError(errors::badFileMode, "A protected program");
+  const ProgramForm form = programFormOf(file);
+  if (form == ProgramForm::protectedProgram) throw BasicError(errors::badFileMode, "A protected program");
   std::map<std::uint16_t, TokenizedLine> lines;
-  if (!file.empty() && static_cast<unsigned char>(file[0]) == 0xFF) {
+  if (form == ProgramForm::tokenized) {
     std::vector<TokenizedLine> all;
     if (!readTokenizedProgram(file, all))
       throw BasicError(errors::badFileMode, "The tokenized program is cut short");

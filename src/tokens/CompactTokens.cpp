@@ -2,15 +2,14 @@
 #include "tokens/CompactTokens.h"
 
 #include "basictext/TokenTable.h"
+#include "tokens/LineScanner.h"
 #include "tokens/Tokenizer.h"
 
 namespace gronch {
 namespace {
 
-bool isWordByte(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.';
-}
-bool isTypeMark(unsigned char c) { return c == '$' || c == '%' || c == '!' || c == '#'; }
+using scanning::isTypeMark;
+using scanning::isWordChar;
 
 enum class Lexeme { none, word, typeMark, hex, elseWord, whileWord, other };
 
@@ -60,9 +59,9 @@ void compactTokens(std::string_view t, std::string& out) {
       if (next == token::plus) end = i + 2;
     } else if (c >= 0x80) {
       if (isTokenPrefix(c)) end = std::min(n, i + 2);
-    } else if (isWordByte(c)) {
+    } else if (isWordChar(c)) {
       kind = Lexeme::word;
-      while (end < n && isWordByte(static_cast<unsigned char>(t[end]))) ++end;
+      while (end < n && isWordChar(static_cast<unsigned char>(t[end]))) ++end;
     } else if (isTypeMark(c)) {
       kind = Lexeme::typeMark;
     }

@@ -105,6 +105,8 @@ constexpr Classes classes = [] {
 }();
 
 inline bool isWordChar(unsigned char c) { return classes.wordChar[c]; }
+// The marks that, right after a name, give its type.
+inline bool isTypeMark(unsigned char c) { return c == '$' || c == '%' || c == '!' || c == '#'; }
 
 // The first 16 bytes at a place where a word begins: how many of them are
 // word characters (16 when all are), and the first bytes in capitals, also
@@ -160,6 +162,38 @@ inline WordStart wordStartAt(const char* p) {
   std::memcpy(&w.tail, kept + 8, 8);
 #endif
   return w;
+}
+
+// The digits of a line number from k on, read by at(k), which gives 0 past
+// the end: blanks and TABs between digits are passed over, and the number
+// stops before a sixth digit or one that would take it above 65529. Its
+// value and the place after its last digit.
+struct LineNumberDigits {
+  unsigned value = 0;
+  size_t end = 0;
+};
+
+template <class At>
+inline LineNumberDigits lineNumberDigits(const At& at, size_t k) {
+  LineNumberDigits read{0, k};
+  int digits = 0;
+  for (;;) {
+    const unsigned char c = at(k);
+    if (isDigit(c)) {
+      const unsigned next = read.value * 10 + (c - '0');
+      if (next > 65529 || ++digits > 5) break;
+      read.value = next;
+      read.end = ++k;
+    } else if (isWhite(c)) {
+      size_t after = k;
+      while (isWhite(at(after))) ++after;
+      if (!isDigit(at(after))) break;
+      k = after;
+    } else {
+      break;
+    }
+  }
+  return read;
 }
 
 // A line's text with zero bytes after it, so that the scanner may look a few
@@ -503,24 +537,10 @@ class LineScanner {
         return;
       }
     }
-    unsigned value = 0;
-    int digits = 0;
-    size_t k = i_, endOfDigits = i_;
-    for (;;) {
-      const unsigned char c = at(k);
-      if (isDigit(c)) {
-        const unsigned next = value * 10 + (c - '0');
-        if (next > 65529 || ++digits > 5) break;
-        value = next;
-        endOfDigits = ++k;
-      } else if (isWhite(c) && isDigit(at(afterWhite(k)))) {
-        k = afterWhite(k);
-      } else {
-        break;
-      }
-    }
-    i_ = endOfDigits;
-    emit_.lineNumber(static_cast<std::uint16_t>(value));
+    const auto text = [s = s_](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const LineNumberDigits read = lineNumberDigits(text, i_);
+    i_ = read.end;
+    emit_.lineNumber(static_cast<std::uint16_t>(read.value));
     afterAscii_ = false;
   }
 
@@ -796,26 +816,9 @@ inline LineStart lineStartOf(std::string_view ascii) {
     s.textFrom = i;
     return s;
   }
-  unsigned number = 0;
-  int digits = 0;
-  size_t endOfDigits = i;
-  for (;;) {
-    const unsigned char c = at(i);
-    if (isDigit(c)) {
-      const unsigned next = number * 10 + (c - '0');
-      if (next > 65529 || ++digits > 5) break;
-      number = next;
-      endOfDigits = ++i;
-    } else if (isWhite(c)) {
-      size_t k = i;
-      while (isWhite(at(k))) ++k;
-      if (!isDigit(at(k))) break;
-      i = k;
-    } else {
-      break;
-    }
-  }
-  i = endOfDigits;
+  const LineNumberDigits read = lineNumberDigits(at, i);
+  const unsigned number = read.value;
+  i = read.end;
   if (at(i) == ' ' && number != 0) ++i;  // line 0 keeps it
   s.number = static_cast<std::uint16_t>(number);
   s.textFrom = i;

@@ -18,11 +18,10 @@ namespace {
 // text read on to the end of a line cannot match a line joined behind it.
 constexpr char textEnd = '\0';
 
-bool isWordByte(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.';
-}
+using scanning::isTypeMark;
+using scanning::isWordChar;
+
 bool isComparison(unsigned char c) { return c == 0xE6 || c == 0xE7 || c == 0xE8; }
-bool isTypeMark(unsigned char c) { return c == '$' || c == '%' || c == '!' || c == '#'; }
 
 std::uint16_t twoBytes(std::string_view t, size_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(t[at]) |
@@ -218,7 +217,7 @@ class StatementBuilder {
   }
   void mark(char c) {
     const auto u = static_cast<unsigned char>(c);
-    if (isWordByte(u)) {  // the point of GOTO 10.5 goes with words
+    if (isWordChar(u)) {  // the point of GOTO 10.5 goes with words
       name(std::string_view(&c, 1), nullptr);
       return;
     }
@@ -397,9 +396,9 @@ LineFacts readStatements(std::string_view t, bool dropRemarks, std::string& out,
           b.data(t.substr(from, i - from), quoted);
         }
       }
-    } else if (isWordByte(c)) {
+    } else if (isWordChar(c)) {
       size_t j = i + 1;
-      while (j < n && isWordByte(static_cast<unsigned char>(t[j]))) ++j;
+      while (j < n && isWordChar(static_cast<unsigned char>(t[j]))) ++j;
       b.name(t.substr(i, j - i));
       i = j;
     } else {
@@ -469,8 +468,8 @@ std::vector<std::string_view> lexemesOf(std::string_view s) {
       end = i + 2;
     } else if (isTokenPrefix(c)) {
       end = i + 2;
-    } else if (isWordByte(c)) {
-      while (end < s.size() && isWordByte(static_cast<unsigned char>(s[end]))) ++end;
+    } else if (isWordChar(c)) {
+      while (end < s.size() && isWordChar(static_cast<unsigned char>(s[end]))) ++end;
     }
     end = std::min(end, s.size());
     lexemes.push_back(s.substr(i, end - i));
